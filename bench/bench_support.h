@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include <benchmark/benchmark.h>
+
+namespace kst::bench {
+
+// The image given with --input=PATH, if any: the image benchmarks then run
+// on it instead of their synthetic image.
+const std::optional<std::filesystem::path>& input_path();
+
+// The baseline every benchmark reports beside its own figure: one memcpy of
+// `bytes` bytes, measured in the same run.
+void run_memcpy_baseline(benchmark::State& state, std::size_t bytes);
+
+}  // namespace kst::bench

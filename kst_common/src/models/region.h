@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "models/intensity.h"
+#include "platform/uuid.h"
+
+namespace kst {
+
+// One ROI rectangle in image pixels, origin top-left. A default-made region
+// draws a new random UUID.
+struct Region {
+    Uuid id = Uuid::new_v4();
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::optional<Intensity> intensity;  // the measurement of the last calculation
+
+    friend bool operator==(const Region&, const Region&) = default;
+};
+
+// Region { id: ..., x: 1, y: 2, width: 3, height: 4, intensity: None }
+std::string to_log_text(const Region& region);
+
+}  // namespace kst
+
+template <>
+struct fmt::formatter<kst::Region> : fmt::formatter<std::string_view> {
+    auto format(const kst::Region& v, fmt::format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(kst::to_log_text(v), ctx);
+    }
+};
