@@ -1,7 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
+
+#include <fmt/format.h>
+
+#include "platform/guarded.h"
+#include "platform/notation/reader.h"
+#include "platform/notation/writer.h"
 
 namespace kst {
 
@@ -35,4 +43,46 @@ struct LaneSettings {
     friend bool operator==(const LaneSettings&, const LaneSettings&) = default;
 };
 
+// A feature that can be switched on and off.
+enum class Feature : std::uint8_t {
+    AiBandDetection = 0,  // band finding uses the segmentation network when it is loaded
+};
+
+std::string_view feature_name(Feature feature);
+
+// The feature switches; a feature absent from the map counts as off.
+struct GlobalAppSettings {
+    std::map<Feature, bool> features{{Feature::AiBandDetection, true}};
+
+    // (features:{AiBandDetection:true})
+    [[nodiscard]] notation::Status serialize(notation::Writer& writer) const;
+    // Fields left out take the defaults; a repeated field and a key that is
+    // not a feature name fail; within the map the later entry wins.
+    static notation::Result<GlobalAppSettings> deserialize(notation::Reader& reader);
+
+    friend bool operator==(const GlobalAppSettings&, const GlobalAppSettings&) = default;
+};
+
+// GlobalAppSettings { features: {AiBandDetection: true} }
+std::string to_log_text(const GlobalAppSettings& settings);
+
+// The process-wide feature switches, made from the defaults on first use.
+// Every access only tries the lock and goes on without it when it is busy.
+Guarded<GlobalAppSettings>& GLOBAL_APP_SETTINGS();
+
+namespace settings {
+
+// The feature's switch; false when the lock is busy or the feature absent.
+bool feature_enabled(Feature feature);
+// Sets the feature's switch; does nothing when the lock is busy.
+void set_feature_enabled(Feature feature, bool enabled);
+
+}  // namespace settings
 }  // namespace kst
+
+template <>
+struct fmt::formatter<kst::GlobalAppSettings> : fmt::formatter<std::string_view> {
+    auto format(const kst::GlobalAppSettings& v, fmt::format_context& ctx) const {
+        return fmt::formatter<std::string_view>::format(kst::to_log_text(v), ctx);
+    }
+};

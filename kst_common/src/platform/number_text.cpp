@@ -17,10 +17,11 @@ struct Decimal {
     int kk = 0;
 };
 
-Decimal shortest_decimal(double value) {
+template <typename Real>
+Decimal shortest_decimal(Real value) {
     Decimal d;
     d.negative = std::signbit(value);
-    if (value == 0.0) {
+    if (value == 0) {
         d.digits[0] = '0';
         d.count = 1;
         d.kk = 1;
@@ -96,11 +97,17 @@ void append_real_csv(std::string& out, double value) {
     else append_positional(out, shortest_decimal(value), false);
 }
 
-void append_real_notation(std::string& out, double value) {
+namespace {
+template <typename Real>
+void append_notation(std::string& out, Real value) {
     if (std::isnan(value)) out += std::signbit(value) ? "-NaN" : "NaN";
     else if (std::isinf(value)) append_infinity(out, value);
     else append_positional(out, shortest_decimal(value), true);
 }
+}  // namespace
+
+void append_real_notation(std::string& out, double value) { append_notation(out, value); }
+void append_real_notation(std::string& out, float value) { append_notation(out, value); }
 
 void append_real_log(std::string& out, double value) {
     if (std::isnan(value)) {

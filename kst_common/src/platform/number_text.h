@@ -14,6 +14,9 @@ void append_real_json(std::string& out, double value);
 void append_real_csv(std::string& out, double value);
 // Object notation: positional with .0 for integral values; inf, -inf, NaN, -NaN.
 void append_real_notation(std::string& out, double value);
+// The same for 32-bit reals, with the fewest digits that read back as the
+// same 32-bit value (150.1f is 150.1, not its 64-bit expansion).
+void append_real_notation(std::string& out, float value);
 // Log messages: positional with at least one fractional digit from 1e-4 up
 // to below 1e16, exponent form outside; inf, -inf, NaN.
 void append_real_log(std::string& out, double value);
