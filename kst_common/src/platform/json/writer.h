@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/json/json_error.h"
+
+namespace kst::json {
+
+// Writes compact JSON: no whitespace anywhere, commas placed as values and
+// keys follow each other. Strings escape the double quote, the backslash and
+// the characters below 32 (short forms for 8, 9, 10, 12 and 13, \u00XX for
+// the rest); everything else, non-ASCII included, is written unchanged.
+class Writer {
+public:
+    void begin_object();
+    void end_object();
+    void begin_array();
+    void end_array();
+    // An object key. Keys are the program's own ASCII names, written without
+    // escaping.
+    void key(std::string_view name);
+
+    void null();
+    void boolean(bool value);
+    void unsigned_integer(std::uint64_t value);
+    // The fewest digits that read back as the same real; null when not finite.
+    void real(double value);
+    void string(std::string_view text);
+
+    // Keeps the first failure; the text is then not to be used.
+    void fail(std::string message);
+    [[nodiscard]] const std::optional<JsonError>& error() const { return error_; }
+
+    [[nodiscard]] std::string take() { return std::move(out_); }
+
+private:
+    void before_value();
+
+    std::string out_;
+    bool need_comma_ = false;
+    std::optional<JsonError> error_;
+};
+
+}  // namespace kst::json
