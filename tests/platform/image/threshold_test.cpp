@@ -1,6 +1,7 @@
 #include "platform/image/threshold.h"
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,20 @@ TEST(ThresholdBinary, PixelsAboveTheLevelBecome255AndTheRest0) {
         const GrayImage binary = threshold_binary(GrayImage::make(7, 1, pixels), c.level);
         EXPECT_EQ(std::vector<std::uint8_t>(binary.bytes().begin(), binary.bytes().end()), c.expected)
             << "level " << int{c.level};
+    }
+}
+
+TEST(ThresholdBinary, EveryPixelOfLongRowsFollowsTheRule) {
+    // Lengths around the 16-byte steps of the comparison loop.
+    std::mt19937 rng(1);
+    for (std::uint32_t width = 1; width < 50; ++width) {
+        std::vector<std::uint8_t> pixels(width);
+        for (auto& p : pixels) p = static_cast<std::uint8_t>(rng());
+        const auto level = static_cast<std::uint8_t>(rng());
+        const GrayImage binary = threshold_binary(GrayImage::make(width, 1, pixels), level);
+        for (std::uint32_t x = 0; x < width; ++x) {
+            ASSERT_EQ(binary.at(x, 0), pixels[x] > level ? 255 : 0) << "width " << width << ", x " << x;
+        }
     }
 }
 
