@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "platform/image/contour.h"
 #include "platform/image/decoded_image.h"
 #include "platform/image/gray_image.h"
 
@@ -18,6 +21,12 @@ struct ImageProcessor {
 
     // Rebuilds the grey copy from the decoded image for a new `invert` value.
     void update_invert_state(bool invert);
+
+    // The band outlines of a binary image (0 background, anything else
+    // foreground): every 8-connected group of 6 or more equal pixels becomes
+    // the convex hull of its pixels. The order of the outlines is arbitrary;
+    // callers must not rely on it.
+    static std::vector<Contour> extract_bands_from_binary(const GrayImage& binary);
 
     friend bool operator==(const ImageProcessor&, const ImageProcessor&) = default;
 };
