@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image_processing/image_processor.h"
@@ -22,6 +24,11 @@ inline constexpr std::uint8_t loaded = 2;
 inline constexpr std::uint8_t failed = 3;
 }  // namespace image_load_state
 
+// The technical note on normalisation for relative protein quantitation that
+// the audit table's loading-control columns refer the reader to.
+inline constexpr std::string_view kNormalizationNoteAddress =
+    "https://www.licor.com/bio/applications/quantitative_western_blots/normalization";
+
 // One image of the workspace: five stored fields, then five run-time fields
 // that are neither stored nor hashed.
 struct ImageData {
@@ -38,6 +45,27 @@ struct ImageData {
     std::uint8_t load_state = image_load_state::not_tried;
     bool odd_width_toggle = false;   // side of the odd pixel at the next width change
     bool odd_height_toggle = false;  // the same for height changes
+
+    // Decodes base_path / rel_path once, when load_state is not_tried; ends
+    // in loaded or failed (with an alert). See image_data_load.cpp.
+    void try_load_image();
+
+    // Adds a ROI as a lane: re-centred to the reference ROI's size, checked
+    // against the image, inserted by x. See image_data_roi.cpp.
+    void add_region(Region region);
+    void add_regions(std::vector<Region> regions);
+    // One insertion step by x of the ROI at `position`.
+    static std::vector<Region> sort_roi(std::vector<Region> rois, std::size_t position);
+    // Give every lane ROI the width (height), clamped to the image.
+    void update_roi_width(std::uint32_t width);
+    void update_roi_height(std::uint32_t height);
+
+    // Background thresholds, intensities and normalisation factors of every
+    // lane from the decoded pixels. See image_data_intensity.cpp.
+    void calc_intensities();
+
+    // The audit table of the lanes' stored values. See image_data_audit.cpp.
+    [[nodiscard]] std::string to_audit_csv() const;
 
     // All ten fields, the run-time ones included.
     friend bool operator==(const ImageData&, const ImageData&) = default;

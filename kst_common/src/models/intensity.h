@@ -19,9 +19,22 @@ struct Intensity {
     std::vector<double> internal_factors;                   // one per internal control lane
     std::vector<double> loading_adjusted_internal_factors;  // the same, adjusted by the loading factor
 
+    // raw_summed - background, clamped at 0: the sum of max(pixel - threshold, 0).
+    [[nodiscard]] std::uint32_t adjusted_sum() const { return raw_summed > background ? raw_summed - background : 0; }
+
+    // Loading-control factors from the control lanes' raw sums: the largest
+    // present value divided by each value; absent stays absent, and all are
+    // absent when the largest is 0.
+    static std::vector<std::optional<double>> calc_loading_control_factors(
+        std::vector<std::optional<std::uint32_t>> control_values);
+
     // Reals compare as numbers: 0.0 equals -0.0 and NaN equals nothing.
     friend bool operator==(const Intensity&, const Intensity&) = default;
 };
+
+// The sum of the factors, added in list order, divided by their count; NaN
+// for an empty list.
+double mean_of(const std::vector<double>& factors);
 
 // The value an intensity CSV table carries.
 enum class IntensityCalcMethod : std::uint8_t {

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "models/intensity.h"
+#include "models/surrounding_pixels.h"
+#include "platform/image/gray_image.h"
 #include "platform/uuid.h"
 
 namespace kst {
@@ -20,6 +22,13 @@ struct Region {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::optional<Intensity> intensity;  // the measurement of the last calculation
+
+    // The grey values in `thickness` rows above and below and columns left
+    // and right of the ROI, nearest band first; corners are never taken.
+    [[nodiscard]] SurroundingPixels get_surrounding_pixels(const GrayImage& image, std::uint32_t thickness) const;
+    // Sums the ROI's pixels inside the image, stores the fresh intensity (no
+    // factors) in the ROI and returns it.
+    Intensity calc_intensity(const GrayImage& image, std::uint8_t threshold);
 
     friend bool operator==(const Region&, const Region&) = default;
 };
