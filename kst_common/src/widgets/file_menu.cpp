@@ -1,0 +1,76 @@
+#include "widgets/file_menu.h"
+
+#include "models/alert.h"
+#include "models/toast.h"
+#include "platform/atomic_file.h"
+#include "platform/dialogs/file_dialogs.h"
+#include "platform/log/log.h"
+#include "platform/text_escape.h"
+
+namespace kst::file_menu {
+namespace {
+
+constexpr std::string_view kTarget = "kst_common::widgets::file_menu";
+constexpr ToastCode kExportSuccessful = 7;
+constexpr AlertCode kExportFailed = 9;
+
+// Asks where to save `text` and writes it there. The write replaces the file
+// as a whole, so a failure leaves an older export at that path untouched.
+void save_as(std::string_view title, std::string_view default_file_name, const std::string& text) {
+    const auto path = dialogs::file_dialogs().save_file(title, default_file_name);
+    if (!path || !write_file_atomically(*path, text)) {
+        alert::add_alert_from_code(kExportFailed);
+        return;
+    }
+    toast::add_toast_from_code(kExportSuccessful);
+}
+
+struct ExportTable {
+    std::string_view title;  // also the menu entry
+    std::string_view file_name;
+};
+
+ExportTable export_table(IntensityCalcMethod method) {
+    switch (method) {
+        case IntensityCalcMethod::AverageWoBackground: return {"Mean Intensity CSV", "mean_intensity.csv"};
+        case IntensityCalcMethod::SumWoBackground: return {"Sum Intensity CSV", "sum_intensity.csv"};
+        case IntensityCalcMethod::NormalizedWoBackground:
+            return {"Normalized Intensity CSV", "normalized_intensity.csv"};
+    }
+    return {"Mean Intensity CSV", "mean_intensity.csv"};
+}
+
+}  // namespace
+
+std::string_view export_title(IntensityCalcMethod method) { return export_table(method).title; }
+
+std::string_view export_file_name(IntensityCalcMethod method) { return export_table(method).file_name; }
+
+void export_intensities_to_csv(Data& data, IntensityCalcMethod method) {
+    log::info(kTarget, "Exporting intensities to CSV with method: {}", method);
+    const std::string text = data.export_intensities_to_csv(method);
+    save_as(export_title(method), export_file_name(method), text);
+}
+
+void audit_image(const Experiment& experiment) {
+    const auto& images = experiment.data.images;
+    if (experiment.current_tab.ind >= images.size()) {
+        alert::add_alert_from_code(kExportFailed);
+        return;
+    }
+    const ImageData& image = images[experiment.current_tab.ind];
+    const std::string text = image.to_audit_csv();
+    save_as("Audit Image CSV", audit_file_name(image.rel_path), text);
+}
+
+std::string audit_file_name(const std::filesystem::path& rel_path) {
+    const std::filesystem::path file_name = rel_path.filename();
+    std::string stem;
+    if (!file_name.empty() && file_name != "." && file_name != "..") {
+        stem = file_name.stem().string();
+        if (!is_valid_utf8(stem)) stem.clear();
+    }
+    return stem + "_audit.csv";
+}
+
+}  // namespace kst::file_menu
