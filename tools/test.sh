@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build
-# (unit, end-to-end) and the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# (unit, end-to-end), the AddressSanitizer + UndefinedBehaviorSanitizer build
+# and a short run of the fuzz targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,3 +15,6 @@ echo "== build and test: sanitizers"
 "$root/tools/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DKST_SANITIZE=ON -DKST_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$jobs"
+
+echo "== fuzz: experiment-file reader, 30 s"
+"$root/tools/fuzz.sh" 30

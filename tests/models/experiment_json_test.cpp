@@ -152,7 +152,7 @@ TEST(ExperimentJson, EveryFaultHasItsMessageAndPosition) {
         {"{\"design\":{},}", "trailing comma", 1, 14},
         {"{\n  \"metadata\": {\n    \"name\": 5\n  }\n}", "invalid type: integer `5`, expected a string", 3, 13},
         {"{\n  \"design\": {},\n  \"design\": {}\n}\n", "duplicate field `design`", 3, 10},
-        {"{\n  \"design\": {}\n", "EOF while parsing an object", 3, 0},
+        {"{\n  \"design\": {}\n", "EOF while parsing an object", 2, 15},
     };
     for (const Case& c : cases) {
         const auto read = read_experiment_json(c.input);
@@ -449,21 +449,34 @@ TEST(ExperimentJson, ARegionWithoutIdGetsANewIdAtEveryRead) {
     EXPECT_EQ(first.bytes()[6] >> 4, 4);
 }
 
+// Control copies nest one object per level below the image, which the
+// experiment, its data and the image list put at depth 4.
+std::string nested_control_copies(int copies) {
+    std::string text = R"({"data":{"images":[{"name":"a")";
+    for (int i = 0; i < copies; ++i) text += R"(,"associated_control_image":{"name":"a")";
+    text += std::string(static_cast<std::size_t>(copies), '}') + "}]}}";
+    return text;
+}
+
 TEST(ExperimentJson, NestingDeeperThanTheLimitFails) {
-    // Control copies nest one object per level below the image, which the
-    // experiment, its data and the image list put at depth 4.
-    const auto nested = [](int copies) {
-        std::string text = R"({"data":{"images":[{"name":"a")";
-        for (int i = 0; i < copies; ++i) text += R"(,"associated_control_image":{"name":"a")";
-        text += std::string(static_cast<std::size_t>(copies), '}') + "}]}}";
-        return text;
-    };
-    EXPECT_TRUE(read_experiment_json(nested(123)).has_value());
-    const std::string too_deep = nested(124);
+    EXPECT_TRUE(read_experiment_json(nested_control_copies(123)).has_value());
+    const std::string too_deep = nested_control_copies(124);
     const auto read = read_experiment_json(too_deep);
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, "recursion limit exceeded");
     EXPECT_EQ(read.error().column, too_deep.rfind('{') + 1);  // the innermost opening brace
+}
+
+TEST(ExperimentJson, NothingIsWrittenThatCannotBeReadBack) {
+    // Every image is written with its settings object and lanes array, one
+    // level below the image: the deepest copy the reader accepts without
+    // them cannot be written back readably, so that write fails instead.
+    const Experiment fits = read_ok(nested_control_copies(122));
+    EXPECT_EQ(write_ok(read_ok(write_ok(fits))), write_ok(fits));
+    const Experiment at_limit = read_ok(nested_control_copies(123));
+    const auto written = write_experiment_json(at_limit);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().text(), "nesting deeper than 127 levels would make the text unreadable");
 }
 
 TEST(ExperimentJson, WritesEscapesAndAbsentValuesAsTheFormatSays) {

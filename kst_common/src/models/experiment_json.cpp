@@ -245,6 +245,32 @@ void write_value(Writer& w, const OptionalBox<ImageData>& value) {
     }
 }
 
+// A generous bound on the text of one image (its lanes and control copies
+// included). Reserving it up front spares the text's growth, whose copies
+// and fresh pages cost more than the writing itself; reserved pages that are
+// never written cost nothing.
+std::size_t estimated_size(const ImageData& image) {
+    constexpr std::size_t kImage = 512;  // keys, settings and escapes of one image
+    constexpr std::size_t kLane = 512;   // keys and numbers of one lane with its region and intensity
+    constexpr std::size_t kFactor = 32;  // the longest real and its comma
+    std::size_t size = kImage + 6 * (image.name.size() + image.rel_path.native().size());
+    for (const Lane& lane : image.lanes) {
+        size += kLane;
+        if (lane.roi && lane.roi->intensity) {
+            const Intensity& intensity = *lane.roi->intensity;
+            size += kFactor * (intensity.internal_factors.size() + intensity.loading_adjusted_internal_factors.size());
+        }
+    }
+    if (image.associated_control_image) size += estimated_size(*image.associated_control_image);
+    return size;
+}
+
+std::size_t estimated_size(const Experiment& experiment) {
+    std::size_t size = 1024 + 6 * (experiment.metadata.name.size() + experiment.metadata.description.size());
+    for (const ImageData& image : experiment.data.images) size += estimated_size(image);
+    return size;
+}
+
 // --- reading
 
 bool read_null(Reader& r) {
@@ -375,7 +401,7 @@ bool read_value(Reader& r, OptionalBox<ImageData>& out) {
 }  // namespace
 
 std::expected<std::string, JsonError> write_experiment_json(const Experiment& experiment) {
-    Writer writer;
+    Writer writer(estimated_size(experiment));
     write_value(writer, experiment);
     if (writer.error()) return std::unexpected(*writer.error());
     return writer.take();

@@ -89,12 +89,19 @@ bool to_double(std::string_view number, double& out) {
 
 // --- errors
 
+// `end` counts the bytes up to and including the one at which the fault was
+// found; the position is that byte's line and column.
 bool Reader::fail(JsonErrorCategory category, std::string message, std::size_t end) {
-    const std::string_view consumed = text_.substr(0, end);
-    const std::size_t last_newline = consumed.rfind('\n');
-    const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
-    const auto lines = std::count(consumed.begin(), consumed.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
-    error_ = JsonError{category, std::move(message), static_cast<std::size_t>(lines) + 1, end - line_start};
+    std::size_t line = 1;
+    std::size_t column = 0;
+    if (end > 0) {
+        const std::string_view before = text_.substr(0, end - 1);
+        const std::size_t last_newline = before.rfind('\n');
+        const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
+        line += static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+        column = end - line_start;
+    }
+    error_ = JsonError{category, std::move(message), line, column};
     return false;
 }
 

@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "platform/json/json_error.h"
+#include "platform/json/nesting.h"
 
 namespace kst::json {
-
-// How deep the objects and arrays read as values may nest. The inside of a
-// skipped value does not count.
-inline constexpr std::size_t kMaxDepth = 127;
 
 // The first token of a JSON value: a whole scalar, or the opening bracket of
 // an array or object.
@@ -58,7 +55,8 @@ public:
     // Only whitespace may follow the top-level value.
     [[nodiscard]] bool finish();
 
-    // Counts one level of nesting after an opening bracket read as a value.
+    // Counts one level of nesting after an opening bracket read as a value;
+    // the inside of a skipped value does not count.
     [[nodiscard]] bool enter();
     void leave() { --depth_; }
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+#include <fmt/format.h>
+
 #include "platform/number_text.h"
 
 namespace kst::json {
@@ -30,26 +32,29 @@ void Writer::before_value() {
     need_comma_ = true;
 }
 
-void Writer::begin_object() {
+void Writer::open(char bracket) {
     before_value();
-    out_.push_back('{');
+    out_.push_back(bracket);
     need_comma_ = false;
+    if (++depth_ > kMaxDepth) {
+        fail(fmt::format("nesting deeper than {} levels would make the text unreadable", kMaxDepth));
+    }
 }
+
+void Writer::begin_object() { open('{'); }
 
 void Writer::end_object() {
     out_.push_back('}');
     need_comma_ = true;
+    --depth_;
 }
 
-void Writer::begin_array() {
-    before_value();
-    out_.push_back('[');
-    need_comma_ = false;
-}
+void Writer::begin_array() { open('['); }
 
 void Writer::end_array() {
     out_.push_back(']');
     need_comma_ = true;
+    --depth_;
 }
 
 void Writer::key(std::string_view name) {

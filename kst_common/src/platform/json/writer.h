@@ -6,15 +6,21 @@
 #include <string_view>
 
 #include "platform/json/json_error.h"
+#include "platform/json/nesting.h"
 
 namespace kst::json {
 
 // Writes compact JSON: no whitespace anywhere, commas placed as values and
-// keys follow each other. Strings escape the double quote, the backslash and
+// keys follow each other. Objects and arrays nested deeper than kMaxDepth
+// fail the write, so that nothing is written that cannot be read back. Strings escape the double quote, the backslash and
 // the characters below 32 (short forms for 8, 9, 10, 12 and 13, \u00XX for
 // the rest); everything else, non-ASCII included, is written unchanged.
 class Writer {
 public:
+    Writer() = default;
+    // Reserves room for a text of about `expected_size` bytes.
+    explicit Writer(std::size_t expected_size) { out_.reserve(expected_size); }
+
     void begin_object();
     void end_object();
     void begin_array();
@@ -38,9 +44,11 @@ public:
 
 private:
     void before_value();
+    void open(char bracket);
 
     std::string out_;
     bool need_comma_ = false;
+    std::size_t depth_ = 0;
     std::optional<JsonError> error_;
 };
 
