@@ -92,6 +92,8 @@ TEST(ExperimentJson, EveryFaultHasItsMessageAndPosition) {
         {"{\"current_tab\":", "EOF while parsing a value", 1, 15},
         {"{\"metadata\":{\"uuid\":\"123e4567-e89b-42d3-a", "EOF while parsing a string", 1, 41},
         {"{} x", "trailing characters", 1, 4},
+        {"{\"unknown\":{\"a\":[1 2]}}", "expected `,` or `]`", 1, 20},
+        {"{\"unknown\":\"\\q\"}", "invalid escape", 1, 14},
         {"{\"data\":{\"images\":[{\"lanes\":[],\"lanes\":[]}]}}", "duplicate field `lanes`", 1, 38},
         {"{\"data\":{\"images\":[],\"images\":[]}}", "duplicate field `images`", 1, 29},
         {"{\"current_tab\":{\"ind\":1,\"ind\":1}}", "duplicate field `ind`", 1, 29},

@@ -208,11 +208,17 @@ void write_value(Writer& w, E value) {
     w.string(Names<E>::name_of(value));
 }
 
+// std::optional and OptionalBox.
+template <typename T>
+concept Optional = requires(const T& value) {
+    value.has_value();
+    *value;
+};
+
 template <typename T>
 void write_value(Writer& w, const std::vector<T>& list);
-template <typename T>
-void write_value(Writer& w, const std::optional<T>& value);
-void write_value(Writer& w, const OptionalBox<ImageData>& value);
+template <Optional T>
+void write_value(Writer& w, const T& value);
 
 template <Record R>
 void write_value(Writer& w, const R& record) {
@@ -228,17 +234,10 @@ void write_value(Writer& w, const std::vector<T>& list) {
     w.end_array();
 }
 
-template <typename T>
-void write_value(Writer& w, const std::optional<T>& value) {
-    if (value) {
-        write_value(w, *value);
-    } else {
-        w.null();
-    }
-}
-
-void write_value(Writer& w, const OptionalBox<ImageData>& value) {
-    if (value) {
+// An absent value is null.
+template <Optional T>
+void write_value(Writer& w, const T& value) {
+    if (value.has_value()) {
         write_value(w, *value);
     } else {
         w.null();
@@ -266,7 +265,11 @@ std::size_t estimated_size(const ImageData& image) {
 }
 
 std::size_t estimated_size(const Experiment& experiment) {
-    std::size_t size = 1024 + 6 * (experiment.metadata.name.size() + experiment.metadata.description.size());
+    const auto path_size = [](const std::optional<std::filesystem::path>& path) {
+        return path ? path->native().size() : 0;
+    };
+    std::size_t size = 1024 + 6 * (experiment.metadata.name.size() + experiment.metadata.description.size() +
+                                   path_size(experiment.metadata.workspace) + path_size(experiment.state_file));
     for (const ImageData& image : experiment.data.images) size += estimated_size(image);
     return size;
 }
@@ -363,39 +366,41 @@ bool read_value(Reader& r, std::vector<R>& list) {
     return json::read_list(r, [&] { return read_value(r, list.emplace_back()); });
 }
 
-// An optional value: null is absent.
+// An optional value: null is absent, anything else is read by `read_present`.
+template <typename T, typename ReadPresent>
+bool read_optional(Reader& r, T& out, ReadPresent&& read_present) {
+    if (r.peek() != 'n') return read_present();
+    out.reset();
+    return read_null(r);
+}
+
 template <typename T>
 bool read_value(Reader& r, std::optional<T>& out) {
-    if (r.peek() == 'n') {
-        out.reset();
-        return read_null(r);
-    }
-    return read_value(r, out.emplace());
+    return read_optional(r, out, [&] { return read_value(r, out.emplace()); });
 }
 
 bool read_value(Reader& r, std::optional<Region>& out) {
-    if (r.peek() == 'n') {
-        out.reset();
-        return read_null(r);
-    }
-    // The id is drawn only when the file has none: drawing one for every
-    // region read would cost a system call each.
-    Region& region = out.emplace(Region{.id = Uuid{}, .x = 0, .y = 0, .width = 0, .height = 0, .intensity = std::nullopt});
-    std::uint32_t seen = 0;
-    if (!read_value(r, region, &seen)) return false;
-    if ((seen & 1U) == 0) region.id = Uuid::new_v4();  // "id" is the first key
-    return true;
+    return read_optional(r, out, [&] {
+        // The id is drawn only when the file has none: drawing one for every
+        // region read would cost a system call each.
+        Region& region =
+            out.emplace(Region{.id = Uuid{}, .x = 0, .y = 0, .width = 0, .height = 0, .intensity = std::nullopt});
+        constexpr std::size_t kIdField = 0;
+        static_assert(keys_of<Region>()[kIdField] == "id");
+        std::uint32_t seen = 0;
+        if (!read_value(r, region, &seen)) return false;
+        if ((seen >> kIdField & 1U) == 0) region.id = Uuid::new_v4();
+        return true;
+    });
 }
 
 bool read_value(Reader& r, OptionalBox<ImageData>& out) {
-    if (r.peek() == 'n') {
-        out.reset();
-        return read_null(r);
-    }
-    ImageData image;
-    if (!read_value(r, image)) return false;
-    out = std::move(image);
-    return true;
+    return read_optional(r, out, [&] {
+        ImageData image;
+        if (!read_value(r, image)) return false;
+        out = std::move(image);
+        return true;
+    });
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ bool Reader::fail(JsonErrorCategory category, std::string message, std::size_t e
         const std::string_view before = text_.substr(0, end - 1);
         const std::size_t last_newline = before.rfind('\n');
         const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
-        line += static_cast<std::size_t>(std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+        const auto earlier_lines = before.substr(0, line_start);
+        line += static_cast<std::size_t>(std::count(earlier_lines.begin(), earlier_lines.end(), '\n'));
         column = end - line_start;
     }
     error_ = JsonError{category, std::move(message), line, column};
