@@ -1,0 +1,36 @@
+#pragma once
+
+// The per-format decoders behind `decode_image_file` and the helpers they
+// share. Internal to platform/image.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/image/decode.h"
+
+namespace kst::image_decode {
+
+using DecodeResult = std::expected<DecodedImage, DecodeError>;
+
+DecodeResult decode_png(const std::filesystem::path& path);
+DecodeResult decode_jpeg(const std::filesystem::path& path);
+DecodeResult decode_tiff(const std::filesystem::path& path);
+
+// An error whose message names the format: "PNG: <reason>".
+std::unexpected<DecodeError> fail(std::string_view format, std::string_view reason);
+
+// The byte count of width x height x channels x bytes_per_sample, or an error
+// when it exceeds kMaxDecodedBytes. Overflow-safe for any inputs.
+std::expected<std::size_t, DecodeError> checked_image_bytes(std::string_view format, std::uint64_t width,
+                                                            std::uint64_t height, std::size_t channels,
+                                                            std::size_t bytes_per_sample);
+
+// A zeroed buffer of `bytes` bytes in the sample type of `layout`.
+SampleBuffer zeroed_samples(PixelLayout layout, std::size_t bytes);
+// The first byte of a sample buffer, for the libraries that write raw bytes.
+unsigned char* first_byte(SampleBuffer& samples);
+
+}  // namespace kst::image_decode
