@@ -1,6 +1,5 @@
 #include "platform/image/decode.h"
 
-#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -13,8 +12,8 @@
 namespace kst {
 namespace {
 
-using test::PngSpec;
-using test::TiffSpec;
+using test::PngFixture;
+using test::TiffFixture;
 
 // Every sample of an image as a number, whatever its stored type.
 std::vector<double> samples_of(const DecodedImage& image) {
@@ -37,42 +36,49 @@ struct DecodeCase {
 
 std::ostream& operator<<(std::ostream& out, const DecodeCase& c) { return out << c.name; }
 
-// A case whose file `write` makes from `spec`, which also gives the size.
-template <typename Spec>
-DecodeCase spec_case(std::string name, std::string file_name, Spec spec,
-                     void (*write)(const std::filesystem::path&, const Spec&), PixelLayout layout,
-                     std::vector<double> samples) {
-    const std::uint32_t w = spec.width;
-    const std::uint32_t h = spec.height;
-    return {std::move(name), std::move(file_name), [spec, write](const auto& path) { write(path, spec); }, layout, w, h,
+// A case whose file `write` makes from `fixture`, which also gives the size.
+template <typename Fixture>
+DecodeCase fixture_case(std::string name, std::string file_name, Fixture fixture,
+                        void (*write)(const std::filesystem::path&, const Fixture&), PixelLayout layout,
+                        std::vector<double> samples) {
+    const std::uint32_t w = fixture.width;
+    const std::uint32_t h = fixture.height;
+    return {std::move(name),
+            std::move(file_name),
+            [fixture, write](const auto& path) { write(path, fixture); },
+            layout,
+            w,
+            h,
             std::move(samples)};
 }
 
-DecodeCase png_case(std::string name, PngSpec spec, PixelLayout layout, std::vector<double> samples,
+DecodeCase png_case(std::string name, PngFixture fixture, PixelLayout layout, std::vector<double> samples,
                     std::string file_name = "image.png") {
-    return spec_case(std::move(name), std::move(file_name), std::move(spec), test::write_png, layout, std::move(samples));
+    return fixture_case(std::move(name), std::move(file_name), std::move(fixture), test::write_png, layout,
+                        std::move(samples));
 }
 
-DecodeCase tiff_case(std::string name, TiffSpec spec, PixelLayout layout, std::vector<double> samples,
+DecodeCase tiff_case(std::string name, TiffFixture fixture, PixelLayout layout, std::vector<double> samples,
                      std::string file_name = "image.tif") {
-    return spec_case(std::move(name), std::move(file_name), std::move(spec), test::write_tiff, layout, std::move(samples));
+    return fixture_case(std::move(name), std::move(file_name), std::move(fixture), test::write_tiff, layout,
+                        std::move(samples));
 }
 
-PngSpec png_spec(std::uint32_t w, std::uint32_t h, int color_type, int bit_depth, std::vector<unsigned> samples) {
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.color_type = color_type;
-    spec.bit_depth = bit_depth;
-    spec.samples = std::move(samples);
-    return spec;
+PngFixture png_fixture(std::uint32_t w, std::uint32_t h, int color_type, int bit_depth, std::vector<unsigned> samples) {
+    PngFixture fixture;
+    fixture.width = w;
+    fixture.height = h;
+    fixture.color_type = color_type;
+    fixture.bit_depth = bit_depth;
+    fixture.samples = std::move(samples);
+    return fixture;
 }
 
-// `spec` after `change`.
-template <typename Spec, typename Change>
-Spec with(Spec spec, Change change) {
-    change(spec);
-    return spec;
+// `fixture` after `change`.
+template <typename Fixture, typename Change>
+Fixture with(Fixture fixture, Change change) {
+    change(fixture);
+    return fixture;
 }
 
 template <typename T>
@@ -106,75 +112,76 @@ std::vector<DecodeCase> png_cases() {
     const std::vector<unsigned> g8{0, 1, 127, 128, 254, 255};
     const std::vector<unsigned> g16{0, 1, 256, 0x1234, 65534, 65535};
     std::vector<DecodeCase> cases{
-        png_case("png_grey_1bit", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1, 0, 1, 1}), PixelLayout::Gray8,
+        png_case("png_grey_1bit", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 1, {1, 0, 1, 0, 1, 1}), PixelLayout::Gray8,
                  {255, 0, 255, 0, 255, 255}),
-        png_case("png_grey_2bit", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 2, 1}), PixelLayout::Gray8,
+        png_case("png_grey_2bit", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 2, {0, 1, 2, 3, 2, 1}), PixelLayout::Gray8,
                  {0, 85, 170, 255, 170, 85}),
-        png_case("png_grey_4bit", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 4, {0, 1, 15, 7, 8, 14}), PixelLayout::Gray8,
+        png_case("png_grey_4bit", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 4, {0, 1, 15, 7, 8, 14}), PixelLayout::Gray8,
                  scaled({0, 1, 15, 7, 8, 14}, 17)),
-        png_case("png_grey_8bit", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8), PixelLayout::Gray8, scaled(g8, 1)),
-        png_case("png_grey_16bit", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 16, g16), PixelLayout::Gray16, scaled(g16, 1)),
-        png_case("png_grey_alpha_8bit", png_spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 20, 30, 40}), PixelLayout::GrayAlpha8,
-                 {10, 20, 30, 40}),
-        png_case("png_grey_alpha_16bit", png_spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x1234, 65535, 1, 0}),
+        png_case("png_grey_8bit", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8), PixelLayout::Gray8, as_doubles(g8)),
+        png_case("png_grey_16bit", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 16, g16), PixelLayout::Gray16,
+                 as_doubles(g16)),
+        png_case("png_grey_alpha_8bit", png_fixture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 20, 30, 40}),
+                 PixelLayout::GrayAlpha8, {10, 20, 30, 40}),
+        png_case("png_grey_alpha_16bit", png_fixture(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x1234, 65535, 1, 0}),
                  PixelLayout::GrayAlpha16, {0x1234, 65535, 1, 0}),
-        png_case("png_rgb_8bit", png_spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 1, 2, 254, 128}), PixelLayout::Rgb8,
+        png_case("png_rgb_8bit", png_fixture(2, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 1, 2, 254, 128}), PixelLayout::Rgb8,
                  {255, 0, 1, 2, 254, 128}),
-        png_case("png_rgb_16bit", png_spec(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x0102, 0x0304, 0x0506, 65535, 0, 1}),
+        png_case("png_rgb_16bit", png_fixture(2, 1, PNG_COLOR_TYPE_RGB, 16, {0x0102, 0x0304, 0x0506, 65535, 0, 1}),
                  PixelLayout::Rgb16, {0x0102, 0x0304, 0x0506, 65535, 0, 1}),
-        png_case("png_rgba_8bit", png_spec(1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 250, 251, 252, 0}),
+        png_case("png_rgba_8bit", png_fixture(1, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4, 250, 251, 252, 0}),
                  PixelLayout::Rgba8, {1, 2, 3, 4, 250, 251, 252, 0}),
-        png_case("png_rgba_16bit", png_spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x1234, 0x5678, 0x9ABC, 0xDEF0}),
+        png_case("png_rgba_16bit", png_fixture(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x1234, 0x5678, 0x9ABC, 0xDEF0}),
                  PixelLayout::Rgba16, {0x1234, 0x5678, 0x9ABC, 0xDEF0}),
         png_case("png_interlaced_rgb_8bit",
-                 with(png_spec(5, 5, PNG_COLOR_TYPE_RGB, 8, as_unsigned(pattern8(75))), [](auto& s) { s.interlaced = true; }),
+                 with(png_fixture(5, 5, PNG_COLOR_TYPE_RGB, 8, as_unsigned(pattern8(75))),
+                      [](auto& s) { s.interlaced = true; }),
                  PixelLayout::Rgb8, as_doubles(pattern8(75))),
-        png_case("png_upper_case_extension", png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8), PixelLayout::Gray8, scaled(g8, 1),
-                 "IMAGE.PNG"),
+        png_case("png_upper_case_extension", png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8), PixelLayout::Gray8,
+                 as_doubles(g8), "IMAGE.PNG"),
     };
     // Transparency chunks turn into an alpha channel.
-    PngSpec grey_trns = png_spec(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8);
+    PngFixture grey_trns = png_fixture(3, 2, PNG_COLOR_TYPE_GRAY, 8, g8);
     grey_trns.trans = png_color_16{0, 0, 0, 0, 127};
     cases.push_back(png_case("png_grey_8bit_trns", grey_trns, PixelLayout::GrayAlpha8,
                              {0, 255, 1, 255, 127, 0, 128, 255, 254, 255, 255, 255}));
-    PngSpec grey16_trns = png_spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x1234, 7});
+    PngFixture grey16_trns = png_fixture(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x1234, 7});
     grey16_trns.trans = png_color_16{0, 0, 0, 0, 0x1234};
     cases.push_back(png_case("png_grey_16bit_trns", grey16_trns, PixelLayout::GrayAlpha16, {0x1234, 0, 7, 65535}));
-    PngSpec rgb_trns = png_spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {0, 255, 0, 0, 254, 0});
+    PngFixture rgb_trns = png_fixture(2, 1, PNG_COLOR_TYPE_RGB, 8, {0, 255, 0, 0, 254, 0});
     rgb_trns.trans = png_color_16{0, 0, 255, 0, 0};
     cases.push_back(png_case("png_rgb_8bit_trns", rgb_trns, PixelLayout::Rgba8, {0, 255, 0, 0, 0, 254, 0, 255}));
     // Palette entries become their colours.
     const std::vector<png_color> palette{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {255, 254, 253}};
     const auto indexed = [&](std::uint32_t w, std::uint32_t h, int depth, std::vector<unsigned> indices,
                              std::vector<png_byte> alpha = {}) {
-        return with(png_spec(w, h, PNG_COLOR_TYPE_PALETTE, depth, std::move(indices)), [&](auto& s) {
+        return with(png_fixture(w, h, PNG_COLOR_TYPE_PALETTE, depth, std::move(indices)), [&](auto& s) {
             s.palette = palette;
             s.palette_alpha = alpha;
         });
     };
-    cases.push_back(png_case("png_palette_8bit", indexed(3, 1, 8, {2, 0, 1}),
-                             PixelLayout::Rgb8, {70, 80, 90, 10, 20, 30, 40, 50, 60}));
-    cases.push_back(png_case("png_palette_2bit", indexed(2, 2, 2, {3, 0, 1, 2}),
-                             PixelLayout::Rgb8, {255, 254, 253, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
-    cases.push_back(png_case("png_palette_trns", indexed(3, 1, 8, {0, 1, 2}, {0, 128}),
-                             PixelLayout::Rgba8, {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}));
+    cases.push_back(png_case("png_palette_8bit", indexed(3, 1, 8, {2, 0, 1}), PixelLayout::Rgb8,
+                             {70, 80, 90, 10, 20, 30, 40, 50, 60}));
+    cases.push_back(png_case("png_palette_2bit", indexed(2, 2, 2, {3, 0, 1, 2}), PixelLayout::Rgb8,
+                             {255, 254, 253, 10, 20, 30, 40, 50, 60, 70, 80, 90}));
+    cases.push_back(png_case("png_palette_trns", indexed(3, 1, 8, {0, 1, 2}, {0, 128}), PixelLayout::Rgba8,
+                             {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}));
     return cases;
 }
 
-TiffSpec tiff_spec(std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::uint16_t bits,
-                   std::vector<unsigned char> data) {
-    TiffSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.samples = samples;
-    spec.bits = bits;
-    spec.data = std::move(data);
-    if (samples >= 3) spec.photometric = PHOTOMETRIC_RGB;
-    if (samples == 2 || samples == 4) spec.extra_samples = {EXTRASAMPLE_UNASSALPHA};
-    if (bits == 32) spec.format = SAMPLEFORMAT_IEEEFP;
-    return spec;
+TiffFixture tiff_fixture(std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::uint16_t bits,
+                         std::vector<unsigned char> data) {
+    TiffFixture fixture;
+    fixture.width = w;
+    fixture.height = h;
+    fixture.samples = samples;
+    fixture.bits = bits;
+    fixture.data = std::move(data);
+    if (samples >= 3) fixture.photometric = PHOTOMETRIC_RGB;
+    if (samples == 2 || samples == 4) fixture.extra_samples = {EXTRASAMPLE_UNASSALPHA};
+    if (bits == 32) fixture.format = SAMPLEFORMAT_IEEEFP;
+    return fixture;
 }
-
 
 std::vector<double> replicate_grey(const std::vector<float>& grey, std::size_t with_alpha) {
     std::vector<double> out;
@@ -199,54 +206,67 @@ std::vector<DecodeCase> tiff_integer_cases() {
     const auto rgba16 = pattern16(3 * 2 * 4);
     const auto ga16 = pattern16(3 * 2 * 2);
     return {
-        tiff_case("tiff_grey_8bit", tiff_spec(3, 2, 1, 8, test::raw_bytes(g8)), PixelLayout::Gray8, as_doubles(g8)),
-        tiff_case("tiff_grey_16bit", tiff_spec(3, 2, 1, 16, test::raw_bytes(g16)), PixelLayout::Gray16, as_doubles(g16)),
+        tiff_case("tiff_grey_8bit", tiff_fixture(3, 2, 1, 8, test::raw_bytes(g8)), PixelLayout::Gray8, as_doubles(g8)),
+        tiff_case("tiff_grey_16bit", tiff_fixture(3, 2, 1, 16, test::raw_bytes(g16)), PixelLayout::Gray16,
+                  as_doubles(g16)),
         tiff_case("tiff_grey_16bit_big_endian",
-                  with(tiff_spec(3, 2, 1, 16, test::raw_bytes(g16)), [](auto& s) { s.big_endian = true; }),
+                  with(tiff_fixture(3, 2, 1, 16, test::raw_bytes(g16)), [](auto& s) { s.big_endian = true; }),
                   PixelLayout::Gray16, as_doubles(g16)),
         tiff_case("tiff_grey_8bit_min_is_white",
-                  with(tiff_spec(3, 2, 1, 8, test::raw_bytes(g8)), [](auto& s) { s.photometric = PHOTOMETRIC_MINISWHITE; }),
+                  with(tiff_fixture(3, 2, 1, 8, test::raw_bytes(g8)),
+                       [](auto& s) { s.photometric = PHOTOMETRIC_MINISWHITE; }),
                   PixelLayout::Gray8, inverted(as_doubles(g8), 255, 1)),
         tiff_case("tiff_grey_alpha_16bit_min_is_white",
-                  with(tiff_spec(3, 2, 2, 16, test::raw_bytes(ga16)), [](auto& s) { s.photometric = PHOTOMETRIC_MINISWHITE; }),
+                  with(tiff_fixture(3, 2, 2, 16, test::raw_bytes(ga16)),
+                       [](auto& s) { s.photometric = PHOTOMETRIC_MINISWHITE; }),
                   PixelLayout::GrayAlpha16, inverted(as_doubles(ga16), 65535, 2)),
-        tiff_case("tiff_grey_alpha_8bit", tiff_spec(3, 2, 2, 8, test::raw_bytes(pattern8(12))), PixelLayout::GrayAlpha8,
-                  as_doubles(pattern8(12))),
-        tiff_case("tiff_grey_alpha_16bit", tiff_spec(3, 2, 2, 16, test::raw_bytes(ga16)), PixelLayout::GrayAlpha16,
+        tiff_case("tiff_grey_alpha_8bit", tiff_fixture(3, 2, 2, 8, test::raw_bytes(pattern8(12))),
+                  PixelLayout::GrayAlpha8, as_doubles(pattern8(12))),
+        tiff_case("tiff_grey_alpha_16bit", tiff_fixture(3, 2, 2, 16, test::raw_bytes(ga16)), PixelLayout::GrayAlpha16,
                   as_doubles(ga16)),
-        tiff_case("tiff_rgb_8bit", tiff_spec(20, 18, 3, 8, test::raw_bytes(rgb8)), PixelLayout::Rgb8, as_doubles(rgb8)),
-        tiff_case("tiff_rgb_16bit", tiff_spec(3, 2, 3, 16, test::raw_bytes(pattern16(18))), PixelLayout::Rgb16,
+        tiff_case("tiff_rgb_8bit", tiff_fixture(20, 18, 3, 8, test::raw_bytes(rgb8)), PixelLayout::Rgb8,
+                  as_doubles(rgb8)),
+        tiff_case("tiff_rgb_16bit", tiff_fixture(3, 2, 3, 16, test::raw_bytes(pattern16(18))), PixelLayout::Rgb16,
                   as_doubles(pattern16(18))),
-        tiff_case("tiff_rgba_8bit", tiff_spec(3, 2, 4, 8, test::raw_bytes(pattern8(24))), PixelLayout::Rgba8,
+        tiff_case("tiff_rgba_8bit", tiff_fixture(3, 2, 4, 8, test::raw_bytes(pattern8(24))), PixelLayout::Rgba8,
                   as_doubles(pattern8(24))),
-        tiff_case("tiff_rgba_16bit", tiff_spec(3, 2, 4, 16, test::raw_bytes(rgba16)), PixelLayout::Rgba16,
+        tiff_case("tiff_rgba_16bit", tiff_fixture(3, 2, 4, 16, test::raw_bytes(rgba16)), PixelLayout::Rgba16,
                   as_doubles(rgba16)),
-        tiff_case("tiff_rgb_8bit_separate_planes",
-                  with(tiff_spec(20, 18, 3, 8, test::raw_bytes(rgb8)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
-                  PixelLayout::Rgb8, as_doubles(rgb8)),
-        tiff_case("tiff_rgba_16bit_separate_planes",
-                  with(tiff_spec(3, 2, 4, 16, test::raw_bytes(rgba16)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
-                  PixelLayout::Rgba16, as_doubles(rgba16)),
-        tiff_case("tiff_grey_16bit_tiles", with(tiff_spec(20, 18, 1, 16, test::raw_bytes(big)), [](auto& s) { s.tile = 16; }),
+        tiff_case(
+            "tiff_rgb_8bit_separate_planes",
+            with(tiff_fixture(20, 18, 3, 8, test::raw_bytes(rgb8)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
+            PixelLayout::Rgb8, as_doubles(rgb8)),
+        tiff_case(
+            "tiff_rgba_16bit_separate_planes",
+            with(tiff_fixture(3, 2, 4, 16, test::raw_bytes(rgba16)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
+            PixelLayout::Rgba16, as_doubles(rgba16)),
+        tiff_case("tiff_grey_16bit_tiles",
+                  with(tiff_fixture(20, 18, 1, 16, test::raw_bytes(big)), [](auto& s) { s.tile = 16; }),
                   PixelLayout::Gray16, as_doubles(big)),
-        tiff_case("tiff_rgb_8bit_separate_tiles", with(tiff_spec(20, 18, 3, 8, test::raw_bytes(rgb8)), [](auto& s) {
-                      s.tile = 16;
-                      s.planar = PLANARCONFIG_SEPARATE;
-                  }),
+        tiff_case("tiff_rgb_8bit_separate_tiles",
+                  with(tiff_fixture(20, 18, 3, 8, test::raw_bytes(rgb8)),
+                       [](auto& s) {
+                           s.tile = 16;
+                           s.planar = PLANARCONFIG_SEPARATE;
+                       }),
                   PixelLayout::Rgb8, as_doubles(rgb8)),
-        tiff_case("tiff_grey_16bit_lzw_predictor", with(tiff_spec(20, 18, 1, 16, test::raw_bytes(big)), [](auto& s) {
-                      s.compression = COMPRESSION_LZW;
-                      s.predictor = PREDICTOR_HORIZONTAL;
-                      s.rows_per_strip = 7;
-                  }),
+        tiff_case("tiff_grey_16bit_lzw_predictor",
+                  with(tiff_fixture(20, 18, 1, 16, test::raw_bytes(big)),
+                       [](auto& s) {
+                           s.compression = COMPRESSION_LZW;
+                           s.predictor = PREDICTOR_HORIZONTAL;
+                           s.rows_per_strip = 7;
+                       }),
                   PixelLayout::Gray16, as_doubles(big)),
-        tiff_case("tiff_rgb_8bit_deflate_tiles", with(tiff_spec(20, 18, 3, 8, test::raw_bytes(rgb8)), [](auto& s) {
-                      s.compression = COMPRESSION_ADOBE_DEFLATE;
-                      s.tile = 16;
-                  }),
+        tiff_case("tiff_rgb_8bit_deflate_tiles",
+                  with(tiff_fixture(20, 18, 3, 8, test::raw_bytes(rgb8)),
+                       [](auto& s) {
+                           s.compression = COMPRESSION_ADOBE_DEFLATE;
+                           s.tile = 16;
+                       }),
                   PixelLayout::Rgb8, as_doubles(rgb8)),
-        tiff_case("tiff_upper_case_extension", tiff_spec(3, 2, 1, 8, test::raw_bytes(g8)), PixelLayout::Gray8, as_doubles(g8),
-                  "IMAGE.TIFF"),
+        tiff_case("tiff_upper_case_extension", tiff_fixture(3, 2, 1, 8, test::raw_bytes(g8)), PixelLayout::Gray8,
+                  as_doubles(g8), "IMAGE.TIFF"),
     };
 }
 
@@ -257,40 +277,46 @@ std::vector<DecodeCase> tiff_float_cases() {
     std::vector<float> big(20 * 18);
     std::iota(big.begin(), big.end(), -3.5f);
     return {
-        tiff_case("tiff_float_grey", tiff_spec(3, 2, 1, 32, test::raw_bytes(grey)), PixelLayout::RgbF32,
+        tiff_case("tiff_float_grey", tiff_fixture(3, 2, 1, 32, test::raw_bytes(grey)), PixelLayout::RgbF32,
                   replicate_grey(grey, 0)),
         tiff_case("tiff_float_grey_big_endian",
-                  with(tiff_spec(3, 2, 1, 32, test::raw_bytes(grey)), [](auto& s) { s.big_endian = true; }),
+                  with(tiff_fixture(3, 2, 1, 32, test::raw_bytes(grey)), [](auto& s) { s.big_endian = true; }),
                   PixelLayout::RgbF32, replicate_grey(grey, 0)),
-        tiff_case("tiff_float_grey_alpha", tiff_spec(3, 1, 2, 32, test::raw_bytes(grey)), PixelLayout::RgbaF32,
+        tiff_case("tiff_float_grey_alpha", tiff_fixture(3, 1, 2, 32, test::raw_bytes(grey)), PixelLayout::RgbaF32,
                   replicate_grey(grey, 1)),
-        tiff_case("tiff_float_grey_lzw_float_predictor", with(tiff_spec(20, 18, 1, 32, test::raw_bytes(big)), [](auto& s) {
-                      s.compression = COMPRESSION_LZW;
-                      s.predictor = PREDICTOR_FLOATINGPOINT;
-                      s.rows_per_strip = 5;
-                  }),
+        tiff_case("tiff_float_grey_lzw_float_predictor",
+                  with(tiff_fixture(20, 18, 1, 32, test::raw_bytes(big)),
+                       [](auto& s) {
+                           s.compression = COMPRESSION_LZW;
+                           s.predictor = PREDICTOR_FLOATINGPOINT;
+                           s.rows_per_strip = 5;
+                       }),
                   PixelLayout::RgbF32, replicate_grey(big, 0)),
-        tiff_case("tiff_float_rgb", tiff_spec(2, 1, 3, 32, test::raw_bytes(rgb)), PixelLayout::RgbF32, as_doubles(rgb)),
-        tiff_case("tiff_float_rgba_separate_planes",
-                  with(tiff_spec(2, 1, 4, 32, test::raw_bytes(rgba)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
-                  PixelLayout::RgbaF32, as_doubles(rgba)),
+        tiff_case("tiff_float_rgb", tiff_fixture(2, 1, 3, 32, test::raw_bytes(rgb)), PixelLayout::RgbF32,
+                  as_doubles(rgb)),
+        tiff_case(
+            "tiff_float_rgba_separate_planes",
+            with(tiff_fixture(2, 1, 4, 32, test::raw_bytes(rgba)), [](auto& s) { s.planar = PLANARCONFIG_SEPARATE; }),
+            PixelLayout::RgbaF32, as_doubles(rgba)),
     };
 }
 
 // Forms read through libtiff's RGBA conversion.
 std::vector<DecodeCase> tiff_rgba_cases() {
-    TiffSpec palette = tiff_spec(3, 1, 1, 8, {2, 0, 1});
+    TiffFixture palette = tiff_fixture(3, 1, 1, 8, {2, 0, 1});
     palette.photometric = PHOTOMETRIC_PALETTE;
     palette.colormap.assign(3 * 256, 0);
     for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t c = 0; c < 3; ++c) palette.colormap[c * 256 + i] = static_cast<std::uint16_t>((10 * i + c + 1) * 257);
+        for (std::size_t c = 0; c < 3; ++c)
+            palette.colormap[c * 256 + i] = static_cast<std::uint16_t>((10 * i + c + 1) * 257);
     }
-    TiffSpec bilevel = tiff_spec(10, 1, 1, 1, {0b10100000, 0b01000000});  // pixels 1 0 1 0 0 0 0 0 0 1
-    TiffSpec cmyk = tiff_spec(3, 1, 4, 8, {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 128});
+    TiffFixture bilevel = tiff_fixture(10, 1, 1, 1, {0b10100000, 0b01000000});  // pixels 1 0 1 0 0 0 0 0 0 1
+    TiffFixture cmyk = tiff_fixture(3, 1, 4, 8, {0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 128});
     cmyk.photometric = PHOTOMETRIC_SEPARATED;
     cmyk.extra_samples.clear();
     std::vector<double> bilevel_rgba;
-    for (int v : {1, 0, 1, 0, 0, 0, 0, 0, 0, 1}) bilevel_rgba.insert(bilevel_rgba.end(), {v * 255.0, v * 255.0, v * 255.0, 255});
+    for (int v : {1, 0, 1, 0, 0, 0, 0, 0, 0, 1})
+        bilevel_rgba.insert(bilevel_rgba.end(), {v * 255.0, v * 255.0, v * 255.0, 255});
     return {
         tiff_case("tiff_palette", palette, PixelLayout::Rgba8, {21, 22, 23, 255, 1, 2, 3, 255, 11, 12, 13, 255}),
         tiff_case("tiff_bilevel", bilevel, PixelLayout::Rgba8, bilevel_rgba),
@@ -306,16 +332,16 @@ std::vector<DecodeCase> all_cases() {
     const auto first = pattern8(6);
     cases.push_back({"tiff_first_page_only", "pages.tif",
                      [first](const auto& path) {
-                         test::write_tiff_pages(path, {tiff_spec(3, 2, 1, 8, test::raw_bytes(first)),
-                                                       tiff_spec(2, 2, 3, 16, test::raw_bytes(pattern16(12)))});
+                         test::write_tiff_pages(path, {tiff_fixture(3, 2, 1, 8, test::raw_bytes(first)),
+                                                       tiff_fixture(2, 2, 3, 16, test::raw_bytes(pattern16(12)))});
                      },
                      PixelLayout::Gray8, 3, 2, as_doubles(first)});
     return cases;
 }
 
-class DecodeFixture : public ::testing::TestWithParam<DecodeCase> {};
+class DecodeFile : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeFixture, GivesTheFileLayoutAndExactSamples) {
+TEST_P(DecodeFile, GivesTheFileLayoutAndExactSamples) {
     const DecodeCase& c = GetParam();
     const test::TempDir dir;
     const auto path = dir.file(c.file_name);
@@ -328,7 +354,7 @@ TEST_P(DecodeFixture, GivesTheFileLayoutAndExactSamples) {
     EXPECT_EQ(samples_of(*image), c.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decode, DecodeFixture, ::testing::ValuesIn(all_cases()),
+INSTANTIATE_TEST_SUITE_P(Decode, DecodeFile, ::testing::ValuesIn(all_cases()),
                          [](const auto& info) { return info.param.name; });
 
 // JPEG is lossy: a flat block at quality 100 comes back exactly in grey and
@@ -357,13 +383,13 @@ TEST(DecodeJpeg, GreyGivesGray8AndColourGivesRgb8) {
 
 // ---- files that must give an error ----
 
-PngSpec noisy_png() {
-    return png_spec(64, 64, PNG_COLOR_TYPE_RGB, 8, {});  // noise
+PngFixture noisy_png() {
+    return png_fixture(64, 64, PNG_COLOR_TYPE_RGB, 8, {});  // noise
 }
 
-TiffSpec noisy_tiff() {
+TiffFixture noisy_tiff() {
     // Deflate, so that damaged data is detectable at all.
-    return with(tiff_spec(64, 64, 1, 16, test::raw_bytes(pattern16(64 * 64))), [](auto& s) {
+    return with(tiff_fixture(64, 64, 1, 16, test::raw_bytes(pattern16(64 * 64))), [](auto& s) {
         s.rows_per_strip = 8;
         s.compression = COMPRESSION_ADOBE_DEFLATE;
     });
@@ -425,8 +451,8 @@ std::vector<ErrorCase> error_cases() {
     const auto corrupt = [](std::string from) { return [from](const auto& path) { write_corrupt(path, from); }; };
     const auto empty = [](const auto& path) { test::write_bytes(path, {}); };
     const std::string limit = "512 MiB";
-    TiffSpec huge_tiff = tiff_spec(100000, 100000, 1, 8, {});
-    const PngSpec huge_png = png_spec(60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, 16, {});
+    TiffFixture huge_tiff = tiff_fixture(100000, 100000, 1, 8, {});
+    const PngFixture huge_png = png_fixture(60000, 60000, PNG_COLOR_TYPE_RGB_ALPHA, 16, {});
     return {
         {"png_truncated", "cut.png", cut(".png", 0.5), "PNG"},
         {"jpeg_truncated", "cut.jpg", cut(".jpg", 0.5), "JPEG"},
@@ -446,8 +472,10 @@ std::vector<ErrorCase> error_cases() {
         {"png_missing", "missing.png", nullptr, "PNG"},
         {"jpeg_missing", "missing.jpg", nullptr, "JPEG"},
         {"tiff_missing", "missing.tif", nullptr, "TIFF"},
-        {"png_header_60000_square_rgba16", "huge.png", [huge_png](const auto& p) { test::write_png_start(p, huge_png); }, limit},
-        {"tiff_header_100000_square", "huge.tif", [huge_tiff](const auto& p) { test::write_tiff_start(p, huge_tiff); }, limit},
+        {"png_header_60000_square_rgba16", "huge.png",
+         [huge_png](const auto& p) { test::write_png_start(p, huge_png); }, limit},
+        {"tiff_header_100000_square", "huge.tif", [huge_tiff](const auto& p) { test::write_tiff_start(p, huge_tiff); },
+         limit},
         {"jpeg_header_65000_square", "huge.jpg", write_huge_jpeg, limit},
     };
 }
@@ -475,21 +503,23 @@ INSTANTIATE_TEST_SUITE_P(Decode, DecodeFailure, ::testing::ValuesIn(error_cases(
 
 TEST(DecodeThenGrey, RgbUsesTheBt709Weights) {
     const test::TempDir dir;
-    test::write_png(dir.file("rgb.png"), png_spec(3, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    test::write_png(dir.file("rgb.png"), png_fixture(3, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255}));
     const auto image = decode_image_file(dir.file("rgb.png"));
     ASSERT_TRUE(image.has_value()) << image.error().message;
     const GrayImage grey = to_gray8(*image, false);
-    EXPECT_THAT(std::vector<std::uint8_t>(grey.bytes().begin(), grey.bytes().end()), ::testing::ElementsAre(54, 182, 18));
+    EXPECT_THAT(std::vector<std::uint8_t>(grey.bytes().begin(), grey.bytes().end()),
+                ::testing::ElementsAre(54, 182, 18));
 }
 
 TEST(DecodeThenGrey, Grey16ReducesToTheNearestEightBitValue) {
     const test::TempDir dir;
     const std::vector<std::uint16_t> grey{0, 128, 129, 386, 65535};
-    test::write_tiff(dir.file("grey.tif"), tiff_spec(5, 1, 1, 16, test::raw_bytes(grey)));
+    test::write_tiff(dir.file("grey.tif"), tiff_fixture(5, 1, 1, 16, test::raw_bytes(grey)));
     const auto image = decode_image_file(dir.file("grey.tif"));
     ASSERT_TRUE(image.has_value()) << image.error().message;
     const GrayImage out = to_gray8(*image, false);
-    EXPECT_THAT(std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end()), ::testing::ElementsAre(0, 0, 1, 2, 255));
+    EXPECT_THAT(std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end()),
+                ::testing::ElementsAre(0, 0, 1, 2, 255));
 }
 
 }  // namespace

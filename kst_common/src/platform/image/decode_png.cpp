@@ -33,7 +33,7 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// The png structs and the first error message libpng reported.
+// The png structs and the message of the error libpng reported, if any.
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;

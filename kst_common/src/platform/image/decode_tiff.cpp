@@ -206,8 +206,8 @@ void place_block(const Target& target, const Block& block) {
 
 // What one strip or tile holds: the planes and the samples of each.
 struct Planes {
-    std::size_t count;       // 1, or the samples per pixel when stored plane by plane
-    std::size_t per_pixel;   // samples per pixel within one plane
+    std::size_t count;      // 1, or the samples per pixel when stored plane by plane
+    std::size_t per_pixel;  // samples per pixel within one plane
 };
 
 Planes planes_of(const TiffForm& form) {
@@ -227,7 +227,8 @@ std::expected<void, std::string> read_strips(TiffFile& file, const TiffForm& for
     std::vector<unsigned char> scratch(in_place ? 0 : strip_rows * row_bytes);
     for (std::size_t plane = 0; plane < planes.count; ++plane) {
         for (std::size_t y0 = 0; y0 < form.height; y0 += strip_rows) {
-            const std::uint32_t strip = TIFFComputeStrip(tif, static_cast<std::uint32_t>(y0), static_cast<std::uint16_t>(plane));
+            const std::uint32_t strip =
+                TIFFComputeStrip(tif, static_cast<std::uint32_t>(y0), static_cast<std::uint16_t>(plane));
             if (strip >= TIFFNumberOfStrips(tif)) return std::unexpected(fmt::format("strip {} is missing", strip));
             const std::size_t rows = std::min(strip_rows, form.height - y0);
             unsigned char* dst = in_place ? target.pixels + y0 * row_bytes : scratch.data();
@@ -249,15 +250,17 @@ std::expected<void, std::string> read_tiles(TiffFile& file, const TiffForm& form
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_height);
     if (tile_width == 0 || tile_height == 0) return std::unexpected("the tile size is 0");
     const Planes planes = planes_of(form);
-    const auto tile_bytes = checked_image_bytes(kFormat, tile_width, tile_height, planes.per_pixel, target.sample_bytes);
+    const auto tile_bytes =
+        checked_image_bytes(kFormat, tile_width, tile_height, planes.per_pixel, target.sample_bytes);
     if (!tile_bytes) return std::unexpected("the tile size exceeds the 512 MiB limit");
     std::vector<unsigned char> scratch(*tile_bytes);
     const std::size_t stride = std::size_t{tile_width} * planes.per_pixel * target.sample_bytes;
     for (std::size_t plane = 0; plane < planes.count; ++plane) {
         for (std::size_t y0 = 0; y0 < form.height; y0 += tile_height) {
             for (std::size_t x0 = 0; x0 < form.width; x0 += tile_width) {
-                const std::uint32_t tile = TIFFComputeTile(tif, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                                                           0, static_cast<std::uint16_t>(plane));
+                const std::uint32_t tile =
+                    TIFFComputeTile(tif, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), 0,
+                                    static_cast<std::uint16_t>(plane));
                 if (tile >= TIFFNumberOfTiles(tif)) return std::unexpected(fmt::format("tile {} is missing", tile));
                 const auto want = static_cast<tmsize_t>(*tile_bytes);
                 if (TIFFReadEncodedTile(tif, tile, scratch.data(), want) != want) {
@@ -307,8 +310,9 @@ DecodeResult read_rgba(TiffFile& file, const TiffForm& form) {
     std::vector<std::uint8_t> pixels(*bytes);
     // libtiff writes one 32-bit word per pixel with red in the low byte: in
     // memory on a little-endian host, the bytes R, G, B, A.
-    if (*bytes > 0 && !TIFFReadRGBAImageOriented(tif, form.width, form.height,
-                                                 reinterpret_cast<std::uint32_t*>(pixels.data()), ORIENTATION_TOPLEFT, 1)) {
+    if (*bytes > 0 &&
+        !TIFFReadRGBAImageOriented(tif, form.width, form.height, reinterpret_cast<std::uint32_t*>(pixels.data()),
+                                   ORIENTATION_TOPLEFT, 1)) {
         return fail(kFormat, file.reason("cannot convert the image to RGBA"));
     }
     if constexpr (std::endian::native == std::endian::big) {
