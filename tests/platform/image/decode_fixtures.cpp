@@ -1,7 +1,6 @@
 #include "platform/image/decode_fixtures.h"
 
 #include <turbojpeg.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,24 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 namespace kst::test {
-
-TempDir::TempDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "kst_decode_" + std::to_string(::getpid());
-    if (info) name += std::string("_") + info->name();
-    std::ranges::replace(name, '/', '_');
-    dir_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
 
 std::vector<unsigned char> read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -14,19 +14,6 @@
 
 namespace kst::test {
 
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] std::filesystem::path file(const std::string& name) const { return dir_ / name; }
-
-private:
-    std::filesystem::path dir_;
-};
-
 struct PngFixture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/image/decode_fixtures.h"
 #include "platform/image/gray_conversion.h"
+#include "support/temp_dir.h"
 
 namespace kst {
 namespace {
@@ -344,7 +345,7 @@ class DecodeFile : public ::testing::TestWithParam<DecodeCase> {};
 TEST_P(DecodeFile, GivesTheFileLayoutAndExactSamples) {
     const DecodeCase& c = GetParam();
     const test::TempDir dir;
-    const auto path = dir.file(c.file_name);
+    const auto path = dir.path() / c.file_name;
     c.write(path);
     const auto image = decode_image_file(path);
     ASSERT_TRUE(image.has_value()) << image.error().message;
@@ -361,17 +362,17 @@ INSTANTIATE_TEST_SUITE_P(Decode, DecodeFile, ::testing::ValuesIn(all_cases()),
 // within rounding of the colour transform in colour.
 TEST(DecodeJpeg, GreyGivesGray8AndColourGivesRgb8) {
     const test::TempDir dir;
-    test::write_jpeg(dir.file("grey.jpg"), 8, 8, 1, std::vector<unsigned char>(64, 100));
+    test::write_jpeg(dir.path() / "grey.jpg", 8, 8, 1, std::vector<unsigned char>(64, 100));
     std::vector<unsigned char> colour;
     for (int i = 0; i < 16 * 8; ++i) colour.insert(colour.end(), {200, 100, 50});
-    test::write_jpeg(dir.file("colour.JPEG"), 16, 8, 3, colour);
+    test::write_jpeg(dir.path() / "colour.JPEG", 16, 8, 3, colour);
 
-    const auto grey = decode_image_file(dir.file("grey.jpg"));
+    const auto grey = decode_image_file(dir.path() / "grey.jpg");
     ASSERT_TRUE(grey.has_value()) << grey.error().message;
     EXPECT_EQ(grey->layout, PixelLayout::Gray8);
     EXPECT_EQ(samples_of(*grey), std::vector<double>(64, 100));
 
-    const auto rgb = decode_image_file(dir.file("colour.JPEG"));
+    const auto rgb = decode_image_file(dir.path() / "colour.JPEG");
     ASSERT_TRUE(rgb.has_value()) << rgb.error().message;
     EXPECT_EQ(rgb->layout, PixelLayout::Rgb8);
     EXPECT_EQ(rgb->width, 16u);
@@ -486,7 +487,7 @@ class DecodeFailure : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(DecodeFailure, GivesAnErrorNamingTheCauseAndPrintsNothing) {
     const ErrorCase& c = GetParam();
     const test::TempDir dir;
-    const auto path = dir.file(c.file_name);
+    const auto path = dir.path() / c.file_name;
     if (c.write) c.write(path);
     ::testing::internal::CaptureStderr();
     const auto image = decode_image_file(path);
@@ -503,8 +504,9 @@ INSTANTIATE_TEST_SUITE_P(Decode, DecodeFailure, ::testing::ValuesIn(error_cases(
 
 TEST(DecodeThenGrey, RgbUsesTheBt709Weights) {
     const test::TempDir dir;
-    test::write_png(dir.file("rgb.png"), png_fixture(3, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255}));
-    const auto image = decode_image_file(dir.file("rgb.png"));
+    test::write_png(dir.path() / "rgb.png",
+                    png_fixture(3, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255}));
+    const auto image = decode_image_file(dir.path() / "rgb.png");
     ASSERT_TRUE(image.has_value()) << image.error().message;
     const GrayImage grey = to_gray8(*image, false);
     EXPECT_THAT(std::vector<std::uint8_t>(grey.bytes().begin(), grey.bytes().end()),
@@ -514,8 +516,8 @@ TEST(DecodeThenGrey, RgbUsesTheBt709Weights) {
 TEST(DecodeThenGrey, Grey16ReducesToTheNearestEightBitValue) {
     const test::TempDir dir;
     const std::vector<std::uint16_t> grey{0, 128, 129, 386, 65535};
-    test::write_tiff(dir.file("grey.tif"), tiff_fixture(5, 1, 1, 16, test::raw_bytes(grey)));
-    const auto image = decode_image_file(dir.file("grey.tif"));
+    test::write_tiff(dir.path() / "grey.tif", tiff_fixture(5, 1, 1, 16, test::raw_bytes(grey)));
+    const auto image = decode_image_file(dir.path() / "grey.tif");
     ASSERT_TRUE(image.has_value()) << image.error().message;
     const GrayImage out = to_gray8(*image, false);
     EXPECT_THAT(std::vector<std::uint8_t>(out.bytes().begin(), out.bytes().end()),

@@ -22,9 +22,9 @@ std::expected<std::size_t, DecodeError> checked_image_bytes(std::string_view for
     std::uint64_t total = 1;
     for (const std::uint64_t factor : {width, height, std::uint64_t{channels}, std::uint64_t{bytes_per_sample}}) {
         if (factor != 0 && total > kMaxDecodedBytes / factor) {
-            return fail(format, fmt::format("a {} x {} image of {} bytes per pixel exceeds the 512 MiB limit "
+            return fail(format, fmt::format("a {} x {} image of {} bytes per pixel exceeds the {} MiB limit "
                                             "of decoded pixel data",
-                                            width, height, channels * bytes_per_sample));
+                                            width, height, channels * bytes_per_sample, kMaxDecodedMiB));
         }
         total *= factor;
     }

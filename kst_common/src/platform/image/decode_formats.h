@@ -15,6 +15,9 @@ namespace kst::image_decode {
 
 using DecodeResult = std::expected<DecodedImage, DecodeError>;
 
+// The decoded-pixel limit in MiB, for messages.
+inline constexpr std::size_t kMaxDecodedMiB = kMaxDecodedBytes / (1024 * 1024);
+
 DecodeResult decode_png(const std::filesystem::path& path);
 DecodeResult decode_jpeg(const std::filesystem::path& path);
 DecodeResult decode_tiff(const std::filesystem::path& path);

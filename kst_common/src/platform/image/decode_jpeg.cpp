@@ -31,7 +31,9 @@ std::expected<std::vector<unsigned char>, DecodeError> read_file(const std::file
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return fail(kFormat, fmt::format("cannot read the file size: {}", ec.message()));
-    if (size > kMaxDecodedBytes) return fail(kFormat, "the file is larger than the 512 MiB limit");
+    if (size > kMaxDecodedBytes) {
+        return fail(kFormat, fmt::format("the file is larger than the {} MiB limit", kMaxDecodedMiB));
+    }
     std::vector<unsigned char> bytes(size);
     if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         return fail(kFormat, "cannot read the whole file");

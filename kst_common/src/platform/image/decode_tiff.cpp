@@ -252,7 +252,7 @@ std::expected<void, std::string> read_tiles(TiffFile& file, const TiffForm& form
     const Planes planes = planes_of(form);
     const auto tile_bytes =
         checked_image_bytes(kFormat, tile_width, tile_height, planes.per_pixel, target.sample_bytes);
-    if (!tile_bytes) return std::unexpected("the tile size exceeds the 512 MiB limit");
+    if (!tile_bytes) return std::unexpected(fmt::format("the tile size exceeds the {} MiB limit", kMaxDecodedMiB));
     std::vector<unsigned char> scratch(*tile_bytes);
     const std::size_t stride = std::size_t{tile_width} * planes.per_pixel * target.sample_bytes;
     for (std::size_t plane = 0; plane < planes.count; ++plane) {
