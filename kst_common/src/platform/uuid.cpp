@@ -49,8 +49,8 @@ std::expected<Uuid, std::string> parse_digits(std::string_view hex, std::string_
 
 std::expected<Uuid, std::string> parse_hyphenated(std::string_view body, std::string_view whole,
                                                   std::size_t offset) {
-    std::string digits;
-    digits.reserve(32);
+    char digits[32];
+    std::size_t count = 0;
     std::size_t pos = 0;
     for (std::size_t group = 0; group < kGroupLengths.size(); ++group) {
         for (std::size_t k = 0; k < kGroupLengths[group]; ++k, ++pos) {
@@ -65,7 +65,7 @@ std::expected<Uuid, std::string> parse_hyphenated(std::string_view body, std::st
                     "[0-9a-fA-F-], found `{}` at {}",
                     describe_char(whole, offset + pos), offset + pos + 1));
             }
-            digits.push_back(body[pos]);
+            digits[count++] = body[pos];
         }
         if (group + 1 < kGroupLengths.size()) {
             if (body[pos] != '-') {
@@ -76,7 +76,8 @@ std::expected<Uuid, std::string> parse_hyphenated(std::string_view body, std::st
             ++pos;
         }
     }
-    return parse_digits(digits, digits, 0);
+    const std::string_view hex(digits, count);
+    return parse_digits(hex, hex, 0);
 }
 
 }  // namespace
