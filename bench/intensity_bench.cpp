@@ -34,16 +34,17 @@ DecodedImage synthetic_gel() {
 // The image given with --input, else the synthetic gel; 24 lanes of 200 x 60
 // ROIs spread across its width.
 std::optional<ImageData> bench_image(BackgroundDetectionMethod method) {
-    DecodedImage decoded;
-    if (const auto& input = bench::input_path()) {
-        auto read = decode_image_file(*input);
-        if (!read) return std::nullopt;
-        decoded = std::move(*read);
-    } else {
-        decoded = synthetic_gel();
-    }
+    // Made once: the benchmark function runs several times.
+    static const std::optional<DecodedImage> decoded = []() -> std::optional<DecodedImage> {
+        if (const auto& input = bench::input_path()) {
+            auto read = decode_image_file(*input);
+            return read ? std::optional(std::move(*read)) : std::nullopt;
+        }
+        return synthetic_gel();
+    }();
+    if (!decoded) return std::nullopt;
     ImageData image;
-    image.processor.emplace(std::move(decoded), true);
+    image.processor.emplace(*decoded, true);
     const GrayImage& gray = image.processor->gray_image;
     const std::uint32_t step = gray.width > kRoiWidth ? (gray.width - kRoiWidth) / (kLanes - 1) : 0;
     for (std::uint32_t i = 0; i < kLanes; ++i) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "platform/log/log.h"
 
