@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,7 +6,7 @@
 #include "models/alert.h"
 #include "models/image_data.h"
 #include "platform/log/capture.h"
-#include "platform/uuid.h"
+#include "support/temp_dir.h"
 
 namespace kst {
 namespace {
@@ -18,31 +17,17 @@ constexpr std::string_view kTarget = "kst_common::models::image_data";
 
 class TryLoadImage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ALERTS().lock()->clear();
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        ALERTS().lock()->clear();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ALERTS().lock()->clear(); }
+    void TearDown() override { ALERTS().lock()->clear(); }
 
     ImageData image_at(const fs::path& rel_path) const {
         ImageData image;
         image.rel_path = rel_path;
-        image.base_path = dir_;
+        image.base_path = dir_.path();
         return image;
     }
-    void write_file(const fs::path& rel_path, std::string_view content) const {
-        std::ofstream(dir_ / rel_path, std::ios::binary) << content;
-    }
-    static std::vector<std::string> alert_messages() {
-        std::vector<std::string> messages;
-        for (const gui::Alert& a : *ALERTS().lock()) messages.push_back(a.message);
-        return messages;
-    }
 
-    const fs::path dir_ = fs::temp_directory_path() / ("kst-load-" + Uuid::new_v4().to_string());
+    test::TempDir dir_;
 };
 
 TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
@@ -53,16 +38,18 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
         std::string log;
         AlertCode alert;
     };
+    const std::string png = (dir_.path() / "gel.png").string();
+    const std::string bmpx = (dir_.path() / "gel.bmpx").string();
     const Case cases[] = {
         {"no base path", false, nullptr, "Base path is not set for ImageData. Cannot load image.", 56},
-        {"missing file", true, nullptr, "Image path does not exist: " + (dir_ / "gel.png").string(), 56},
-        {"not an image", true, "gel.png", "Failed to load image from path: " + (dir_ / "gel.png").string(), 55},
-        {"unknown extension", true, "gel.bmpx", "Failed to load image from path: " + (dir_ / "gel.bmpx").string(), 55},
+        {"missing file", true, nullptr, "Image path does not exist: " + png, 56},
+        {"not an image", true, "gel.png", "Failed to load image from path: " + png, 55},
+        {"unknown extension", true, "gel.bmpx", "Failed to load image from path: " + bmpx, 55},
     };
     for (const Case& c : cases) {
         ALERTS().lock()->clear();
         const fs::path name = c.file ? c.file : "gel.png";
-        if (c.file) write_file(name, "not pixels");
+        if (c.file) dir_.write(name, "not pixels");
         ImageData image = image_at(name);
         if (!c.with_base_path) image.base_path.reset();
         log::Capture capture;
@@ -75,7 +62,7 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
 
         image.try_load_image();  // not retried while the state stays failed
         EXPECT_EQ(ALERTS().lock()->size(), 1u) << c.what;
-        fs::remove(dir_ / name);
+        fs::remove(dir_.path() / name);
     }
 }
 
@@ -86,7 +73,7 @@ TEST_F(TryLoadImage, DoesNothingUnlessNotTriedYet) {
         image.try_load_image();
         EXPECT_EQ(image.load_state, state);
     }
-    EXPECT_TRUE(alert_messages().empty());
+    EXPECT_TRUE(ALERTS().lock()->empty());
 }
 
 }  // namespace
