@@ -5,6 +5,7 @@
 
 #include "models/alert.h"
 #include "models/image_data.h"
+#include "platform/image/decode_fixtures.h"
 #include "platform/log/capture.h"
 #include "support/temp_dir.h"
 
@@ -64,6 +65,52 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
         EXPECT_EQ(ALERTS().lock()->size(), 1u) << c.what;
         fs::remove(dir_.path() / name);
     }
+}
+
+TEST_F(TryLoadImage, DecodesEachListedKindOnceIntoTheGreyWorkingCopy) {
+    const std::vector<unsigned char> grey = {0, 10, 200, 255, 128, 7};
+    const std::vector<std::uint8_t> inverted = {255, 245, 55, 0, 127, 248};
+    test::PngFixture png;
+    png.width = 3;
+    png.height = 2;
+    png.samples.assign(grey.begin(), grey.end());
+    fs::create_directories(dir_.path() / "blots");
+    test::write_png(dir_.path() / "blots" / "gel.png", png);
+    test::TiffFixture tiff;
+    tiff.width = 3;
+    tiff.height = 2;
+    tiff.data = grey;
+    test::write_tiff(dir_.path() / "gel.TIF", tiff);
+    test::write_jpeg(dir_.path() / "gel.jpeg", 16, 8, 1, std::vector<unsigned char>(16 * 8, 90));
+
+    struct Case {
+        fs::path rel_path;
+        std::uint32_t width, height;
+        bool exact;  // lossless: the grey copy is known byte for byte
+    };
+    const Case cases[] = {
+        {fs::path("blots") / "gel.png", 3, 2, true},
+        {"gel.TIF", 3, 2, true},
+        {"gel.jpeg", 16, 8, false},
+    };
+    for (const Case& c : cases) {
+        ImageData image = image_at(c.rel_path);
+        image.try_load_image();
+        ASSERT_EQ(image.load_state, image_load_state::loaded) << c.rel_path;
+        ASSERT_TRUE(image.processor.has_value());
+        const GrayImage& gray = image.processor->gray_image;
+        EXPECT_EQ(gray.width, c.width);
+        EXPECT_EQ(gray.height, c.height);
+        if (c.exact) {
+            EXPECT_EQ(std::vector<std::uint8_t>(gray.bytes().begin(), gray.bytes().end()), inverted)
+                << "invert is on for a new image";
+        }
+
+        const auto pixels = gray.pixels;
+        image.try_load_image();
+        EXPECT_EQ(image.processor->gray_image.pixels, pixels) << "a loaded image is not decoded again";
+    }
+    EXPECT_TRUE(ALERTS().lock()->empty());
 }
 
 TEST_F(TryLoadImage, DoesNothingUnlessNotTriedYet) {
