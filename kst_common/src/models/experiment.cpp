@@ -1,8 +1,91 @@
 #include "models/experiment.h"
 
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "models/alert.h"
+#include "models/experiment_json.h"
 #include "models/hash_feed.h"
+#include "platform/directory.h"
+#include "platform/log/log.h"
+#include "platform/text_file.h"
 
 namespace kst {
+namespace {
+
+constexpr std::string_view kTarget = "kst_common::models::experiment";
+
+// Alert codes raised while opening a workspace.
+constexpr AlertCode kAlertFileReadError = 2;
+constexpr AlertCode kAlertWorkspaceMissing = 6;
+constexpr AlertCode kAlertScanFailed = 7;
+
+// True when the workspace is missing or a regular file.
+bool workspace_missing(const std::filesystem::path& workspace) {
+    struct stat st {};
+    return ::stat(workspace.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// The first entry, in listing order, whose extension is exactly "kst";
+// entries that fail to read are passed over.
+std::optional<std::filesystem::path> find_experiment_file(const std::vector<DirectoryEntry>& entries) {
+    for (const DirectoryEntry& entry : entries) {
+        if (entry && entry->extension() == ".kst") return *entry;
+    }
+    return std::nullopt;
+}
+
+std::expected<Experiment, IoError> load_existing(const std::filesystem::path& workspace,
+                                                 const std::filesystem::path& file, AppStats& stats) {
+    const auto text = read_text_file(file);
+    if (!text) {
+        log::error(kTarget, "Failed to read experiment file {}: {}", file.string(), text.error().debug());
+        alert::add_alert_from_code(kAlertFileReadError);
+        return std::unexpected(text.error());
+    }
+    auto experiment = read_experiment_json(*text);
+    if (!experiment) {
+        log::error(kTarget, "Failed to parse experiment JSON from {}: {}", file.string(), experiment.error().debug());
+        alert::add_alert_from_code(kAlertFileReadError);
+        return std::unexpected(experiment.error().to_io_error());
+    }
+    experiment->metadata.workspace = workspace;
+    experiment->state_file = file;
+    if (auto scanned = experiment->data.update_from_dir(workspace); !scanned) {
+        alert::add_alert_from_code(kAlertScanFailed);
+        log::warn(kTarget, "Some data files referenced in experiment couldn't be loaded: {}", scanned.error().debug());
+    }
+    add_saturating(stats.opened_experiment_count, 1);
+    add_saturating(stats.opened_image_count, experiment->data.images.size());
+    return std::move(*experiment);
+}
+
+std::expected<Experiment, IoError> create_new(const std::filesystem::path& workspace, AppStats& stats) {
+    Experiment experiment;
+    experiment.metadata.workspace = workspace;
+    experiment.state_file = workspace / (experiment.metadata.uuid.to_string() + ".kst");
+    if (auto scanned = experiment.data.get_files_from_dir(workspace, workspace, 0); !scanned) {
+        alert::add_alert_from_code(kAlertScanFailed);
+        return std::unexpected(scanned.error());
+    }
+    add_saturating(stats.new_experiment_count, 1);
+    add_saturating(stats.new_image_count, experiment.data.images.size());
+    return experiment;
+}
+
+}  // namespace
+
+std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesystem::path& workspace, AppStats& stats) {
+    if (workspace_missing(workspace)) {
+        alert::add_alert_from_code(kAlertWorkspaceMissing);
+        return std::unexpected(IoError{IoErrorKind::NotFound, "Workspace directory does not exist or is a file."});
+    }
+    const auto entries = list_directory(workspace);
+    if (!entries) return std::unexpected(entries.error());
+    if (const auto file = find_experiment_file(*entries)) return load_existing(workspace, *file, stats);
+    return create_new(workspace, stats);
+}
 
 void hash(const Experiment& experiment, SipHasher13& hasher) {
     hash(experiment.metadata, hasher);

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 
 #include "models/analysis.h"
+#include "models/app_stats.h"
 #include "models/data.h"
 #include "models/design.h"
 #include "models/experiment_metadata.h"
 #include "models/tab.h"
+#include "platform/io_error.h"
 #include "platform/siphash.h"
 
 namespace kst {
@@ -21,6 +24,12 @@ struct Experiment {
     Data data;
     Analysis analysis;
     std::optional<std::filesystem::path> state_file;  // without it the experiment cannot be saved
+
+    // Opens the workspace folder: reads the first entry named *.kst as the
+    // experiment file and rescans the images, or, when there is none, creates
+    // a new experiment with the images found. Counts the opening in `stats`.
+    // Failures raise alerts and return the I/O error.
+    static std::expected<Experiment, IoError> load_or_create(const std::filesystem::path& workspace, AppStats& stats);
 
     friend bool operator==(const Experiment&, const Experiment&) = default;
 };

@@ -1,6 +1,12 @@
 #include "models/image_data.h"
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
+#include "models/alert.h"
 #include "models/hash_feed.h"
+#include "platform/log/log.h"
+#include "platform/text_escape.h"
 
 namespace kst {
 
@@ -11,6 +17,30 @@ void hash(const ImageData& image, SipHasher13& hasher) {
     if (image.associated_control_image) hash(*image.associated_control_image, hasher);
     hash_feed::boolean(hasher, image.settings.invert);
     hash(image.lanes, hasher);
+}
+
+std::expected<ImageData, ImageError> ImageData::create_from(const std::filesystem::path& base,
+                                                            const std::filesystem::path& rel) {
+    const std::string file_name = rel.filename().string();
+    ImageData image;
+    image.name = !file_name.empty() && is_valid_utf8(file_name) ? file_name : "Unnamed";
+
+    const std::filesystem::path full = base / rel;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) {
+        const std::string message = fmt::format("Image path does not exist: {}", full.string());
+        log::error("kst_common::models::image_data", "{}", message);
+        alert::add_alert_from_code(56);
+        return std::unexpected(ImageError{IoError{IoErrorKind::NotFound, message}});
+    }
+    image.rel_path = rel;
+    image.base_path = base;
+    return image;
+}
+
+void ImageData::update_loading_control(const ImageData* control) {
+    if (control == nullptr) associated_control_image.reset();
+    else associated_control_image = *control;
 }
 
 }  // namespace kst

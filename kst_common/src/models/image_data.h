@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "image_processing/image_processor.h"
 #include "models/lane.h"
 #include "models/settings.h"
+#include "platform/io_error.h"
 #include "platform/optional_box.h"
 #include "platform/siphash.h"
 
@@ -28,6 +30,13 @@ inline constexpr std::uint8_t failed = 3;
 // the audit table's loading-control columns refer the reader to.
 inline constexpr std::string_view kNormalizationNoteAddress =
     "https://www.licor.com/bio/applications/quantitative_western_blots/normalization";
+
+// Why an image record could not be made: the I/O error behind it.
+struct ImageError {
+    IoError io;
+
+    [[nodiscard]] std::string text() const { return io.text(); }
+};
 
 // One image of the workspace: five stored fields, then five run-time fields
 // that are neither stored nor hashed.
@@ -66,6 +75,16 @@ struct ImageData {
 
     // The audit table of the lanes' stored values. See image_data_audit.cpp.
     [[nodiscard]] std::string to_audit_csv() const;
+
+    // The record of the image file base / rel: named after the file ("Unnamed"
+    // when the name is not UTF-8), inverted, no lanes, not decoded. A missing
+    // file (or dangling link) is logged, raises alert 56 and fails.
+    static std::expected<ImageData, ImageError> create_from(const std::filesystem::path& base,
+                                                            const std::filesystem::path& rel);
+
+    // Stores a fresh full copy of `control` as the loading-control copy, or
+    // removes the copy when `control` is null.
+    void update_loading_control(const ImageData* control);
 
     // All ten fields, the run-time ones included.
     friend bool operator==(const ImageData&, const ImageData&) = default;

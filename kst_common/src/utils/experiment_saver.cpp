@@ -1,0 +1,64 @@
+#include "utils/experiment_saver.h"
+
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "models/experiment_json.h"
+#include "platform/atomic_file.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+
+namespace kst::experiment_saver {
+namespace {
+
+constexpr std::string_view kTarget = "kst_common::utils::experiment_saver";
+
+// Waits for the write on the blocking pool; a write that could not run or
+// threw is an error of kind other.
+std::expected<void, IoError> wait_for(std::future<std::expected<void, IoError>> write) {
+    try {
+        return write.get();
+    } catch (const std::exception& e) {
+        return std::unexpected(IoError{IoErrorKind::Other, std::string("The file write did not complete: ") + e.what()});
+    }
+}
+
+SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime) {
+    if (!snapshot.state_file) {
+        return std::unexpected(
+            IoError{IoErrorKind::NotFound, "Unable to save experiment state. Target location has not been provided."});
+    }
+    auto text = write_experiment_json(snapshot);
+    if (!text) return std::unexpected(IoError{IoErrorKind::InvalidData, text.error().text()});
+    auto written = wait_for(runtime.spawn_blocking(
+        [path = *snapshot.state_file, text = std::move(*text)] { return write_file_atomically(path, text); }));
+    if (!written) return std::unexpected(written.error());
+    return time::now_utc();
+}
+
+void save_loop(runtime::Receiver<Experiment> snapshots, runtime::Sender<SaveResult> results, runtime::Runtime& runtime,
+               std::stop_token stop) {
+    while (std::optional<Experiment> snapshot = snapshots.recv(stop)) {
+        // Only the newest snapshot queued now is saved.
+        while (auto newer = snapshots.try_recv()) snapshot = std::move(*newer);
+        if (!results.send(save(*snapshot, runtime))) log::error(kTarget, "Failed to send save result, receiver dropped");
+    }
+}
+
+}  // namespace
+
+ExperimentSaveChannels start_save_task() {
+    runtime::Runtime* runtime = runtime::Runtime::current();
+    if (runtime == nullptr) throw std::logic_error("start_save_task needs a current runtime");
+    auto [snapshot_sender, snapshot_receiver] = runtime::channel<Experiment>();
+    auto [result_sender, result_receiver] = runtime::channel<SaveResult>();
+    runtime->spawn([snapshots = std::move(snapshot_receiver), results = std::move(result_sender), runtime](
+                       std::stop_token stop) mutable {
+        save_loop(std::move(snapshots), std::move(results), *runtime, std::move(stop));
+    });
+    return ExperimentSaveChannels{std::move(snapshot_sender), std::move(result_receiver)};
+}
+
+}  // namespace kst::experiment_saver
