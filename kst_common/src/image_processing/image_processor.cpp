@@ -5,9 +5,12 @@
 #include <limits>
 #include <utility>
 
+#include "image_processing/band_network_io.h"
 #include "image_processing/contour_utils.h"
 #include "platform/image/connected_components.h"
 #include "platform/image/gray_conversion.h"
+#include "platform/image/resize.h"
+#include "platform/image/threshold.h"
 
 namespace kst {
 
@@ -54,6 +57,17 @@ std::vector<Contour> ImageProcessor::extract_bands_from_binary(const GrayImage& 
     bands.reserve(band_count);
     for (const HullBuilder& hull : hulls) bands.push_back(Contour{hull.vertices(), std::nullopt, BorderKind::Outer});
     return bands;
+}
+
+std::vector<Contour> ImageProcessor::find_bands_ai(onnx::Session& session) const {
+    constexpr std::uint8_t kMaskLevel = 128;
+    const band_network::Size size = band_network::scaled_size(gray_image.width, gray_image.height);
+    std::vector<float> input = band_network::input_tensor(resize_lanczos3(gray_image, size.width, size.height));
+    const auto output = session.run_first_output(input, band_network::kInputShape);
+    if (!output) return {};
+    const auto mask = band_network::band_mask(output->floats(), output->dims(), size);
+    if (!mask) return {};
+    return extract_bands_from_binary(threshold_binary(resize_lanczos3(*mask, gray_image.width, gray_image.height), kMaskLevel));
 }
 
 }  // namespace kst

@@ -5,6 +5,7 @@
 #include "platform/image/contour.h"
 #include "platform/image/decoded_image.h"
 #include "platform/image/gray_image.h"
+#include "platform/onnx/onnx_runtime.h"
 
 namespace kst {
 
@@ -27,6 +28,13 @@ struct ImageProcessor {
     // the convex hull of its pixels. The order of the outlines is arbitrary;
     // callers must not rely on it.
     static std::vector<Contour> extract_bands_from_binary(const GrayImage& binary);
+
+    // The band outlines the segmentation network finds in the grey copy: the
+    // copy is scaled to fit the network's 1024 x 1024 input, the band scores
+    // come back as a mask that is scaled to the image's size, thresholded at
+    // 128 and handed to extract_bands_from_binary. Any failure gives no
+    // outlines. The caller holds the model's lock for the whole call.
+    [[nodiscard]] std::vector<Contour> find_bands_ai(onnx::Session& session) const;
 
     friend bool operator==(const ImageProcessor&, const ImageProcessor&) = default;
 };

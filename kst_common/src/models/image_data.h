@@ -86,6 +86,14 @@ struct ImageData {
     // removes the copy when `control` is null.
     void update_loading_control(const ImageData* control);
 
+    // The bands of the other lanes around a reference ROI drawn on the
+    // leftmost band: the reference first (unchanged), then one region per
+    // lane to its right at about its height, then interpolated regions in
+    // wide gaps, sorted by x. Uses the segmentation network when the feature
+    // is on and the model is loaded and free, the Otsu threshold otherwise.
+    // Empty without decoded pixels.
+    [[nodiscard]] std::vector<Region> roi_detection(const Region& reference) const;
+
     // All ten fields, the run-time ones included.
     friend bool operator==(const ImageData&, const ImageData&) = default;
 };

@@ -1,6 +1,8 @@
 #include "models/region.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -178,6 +180,52 @@ std::string to_log_text(const Region& r) {
     }
     out += " }";
     return out;
+}
+
+namespace {
+
+std::uint32_t round_to_u32(double v) {
+    const double r = std::round(v);  // halves away from zero
+    if (!(r > 0.0)) return 0;
+    if (r >= static_cast<double>(kU32Max)) return static_cast<std::uint32_t>(kU32Max);
+    return static_cast<std::uint32_t>(r);
+}
+
+// The regions that fill the gap between `prev` and `cur`, each `w` x `h`.
+void fill_gap(const Region& prev, const Region& cur, std::uint32_t w, std::uint32_t h, std::vector<Region>& out) {
+    const std::int64_t prev_end = std::int64_t{prev.x} + prev.width;
+    const std::int64_t gap = std::max<std::int64_t>(0, std::int64_t{cur.x} - prev_end);
+    if (gap < w) return;
+    const std::int64_t count = gap / w;
+    const std::int64_t spacing = (gap % w) / (count + 1);
+    const std::int64_t step = w + spacing;
+    const std::int64_t start = prev_end + spacing;
+    const double dy = (static_cast<double>(cur.y) - static_cast<double>(prev.y)) / static_cast<double>(count + 1);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t a = start + k * step;
+        const std::int64_t centre = (a + (a + step)) / 2;
+        Region r;
+        r.x = static_cast<std::uint32_t>(std::clamp<std::int64_t>(centre - w / 2, 0, kU32Max));
+        r.y = round_to_u32(static_cast<double>(prev.y) + static_cast<double>(k + 1) * dy);
+        r.width = w;
+        r.height = h;
+        out.push_back(r);
+    }
+}
+
+}  // namespace
+
+void Region::interpolate(std::vector<Region>& regions) {
+    log::debug(kTarget, "Backfilling missing ROIs");
+    if (regions.size() <= 1) return;
+    const std::uint32_t w = regions.front().width;
+    const std::uint32_t h = regions.front().height;
+    if (w == 0) return;  // nothing fits a gap, and the step would be 0
+    const std::size_t n = regions.size();
+    std::vector<Region> added;
+    for (std::size_t i = 1; i < n; ++i) fill_gap(regions[i - 1], regions[i], w, h, added);
+    regions.insert(regions.end(), added.begin(), added.end());
+    std::ranges::stable_sort(regions, {}, &Region::x);
 }
 
 }  // namespace kst

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,14 @@ struct Region {
     // Sums the ROI's pixels inside the image, stores the fresh intensity (no
     // factors) in the ROI and returns it.
     Intensity calc_intensity(const GrayImage& image, std::uint8_t threshold);
+
+    // Fills the gaps between neighbouring regions with regions of the first
+    // (reference) region's size: for each neighbouring pair in list order,
+    // as many as fit whole into the gap, evenly spaced, their y stepping
+    // linearly from the left region's to the right one's. Appends them, then
+    // sorts the list stably by x. A single region, or a reference of width 0,
+    // leaves the list as it is.
+    static void interpolate(std::vector<Region>& regions);
 
     friend bool operator==(const Region&, const Region&) = default;
 };

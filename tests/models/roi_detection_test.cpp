@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "image_processing/band_detection_model.h"
+#include "models/image_data.h"
+#include "models/settings.h"
+#include "platform/log/capture.h"
+
+namespace kst {
+namespace {
+
+// Each test runs in its own process: the feature starts on and no model is
+// loaded.
+
+constexpr std::string_view kTarget = "kst_common::models::image_data";
+
+Region region(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    Region r;
+    r.x = x;
+    r.y = y;
+    r.width = w;
+    r.height = h;
+    return r;
+}
+
+struct Rect {
+    std::uint32_t x0, y0, x1, y1;  // inclusive
+};
+
+// A grey image (as the grey copy shows it) of white rectangles on black.
+ImageData rectangles(std::uint32_t w, std::uint32_t h, const std::vector<Rect>& rects) {
+    std::vector<std::uint8_t> px(std::size_t{w} * h, 0);
+    for (const Rect& r : rects)
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x) px[std::size_t{y} * w + x] = 255;
+    ImageData image;
+    image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, w, h, std::move(px)), false);
+    return image;
+}
+
+// A small gel as a scanner stores it: `lanes` soft-edged bands in one row,
+// dark on a light, slightly noisy background (or light on dark when
+// `light_bands`), read with the grey copy inverted as the program does.
+struct Gel {
+    ImageData image;
+    std::vector<Region> bands;  // true band boxes, left to right
+};
+
+Gel small_gel(int lanes, bool light_bands) {
+    constexpr std::uint32_t kW = 640, kH = 400;
+    const double pitch = 520.0 / lanes, band_w = 0.7 * pitch, band_h = 18.0, row_y = 180.0;
+    std::vector<double> signal(std::size_t{kW} * kH, 0.08);
+    Gel gel;
+    for (int i = 0; i < lanes; ++i) {
+        const double cx = 40.0 + (i + 0.5) * pitch, cy = row_y + 3.0 * i;
+        for (std::uint32_t y = 0; y < kH; ++y) {
+            for (std::uint32_t x = 0; x < kW; ++x) {
+                const double u = (x - cx) / (band_w / 2), v = (y - cy) / (band_h / 2);
+                signal[std::size_t{y} * kW + x] += 0.7 * std::exp(-std::log(2.0) * (std::pow(std::abs(u), 6) + std::pow(std::abs(v), 4)));
+            }
+        }
+        gel.bands.push_back(region(static_cast<std::uint32_t>(cx - band_w / 2), static_cast<std::uint32_t>(cy - band_h / 2),
+                                   static_cast<std::uint32_t>(band_w), static_cast<std::uint32_t>(band_h)));
+    }
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    std::vector<std::uint8_t> stored(signal.size());
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        const double s = std::clamp(signal[i] + noise(rng), 0.0, 1.0);
+        stored[i] = static_cast<std::uint8_t>(std::lround(255.0 * (light_bands ? s : 1.0 - s)));
+    }
+    gel.image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, kW, kH, std::move(stored)), true);
+    return gel;
+}
+
+double iou(const Region& a, const Region& b) {
+    const double ix = std::min<double>(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const double iy = std::min<double>(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    if (ix <= 0 || iy <= 0) return 0.0;
+    return ix * iy / (double(a.width) * a.height + double(b.width) * b.height - ix * iy);
+}
+
+// Every true band after the reference has a region overlapping it well, and
+// there are no other regions.
+void expect_bands_found(const std::vector<Region>& got, const std::vector<Region>& bands) {
+    ASSERT_EQ(got.size(), bands.size());
+    for (std::size_t i = 1; i < bands.size(); ++i) EXPECT_GE(iou(got[i], bands[i]), 0.5) << "lane " << i;
+}
+
+void use_network(bool on) { settings::set_feature_enabled(Feature::AiBandDetection, on); }
+
+TEST(RoiDetection, WithoutPixelsTheResultIsEmpty) {
+    ImageData image;
+    EXPECT_TRUE(image.roi_detection(region(0, 0, 10, 10)).empty());
+}
+
+TEST(RoiDetection, NetworkFindsTheLanesOfASmallGel) {
+    ASSERT_TRUE(band_detection_model::try_load());
+    const Gel gel = small_gel(6, false);
+    const auto regions = gel.image.roi_detection(gel.bands.front());
+    expect_bands_found(regions, gel.bands);
+}
+
+TEST(RoiDetection, ThresholdPathFindsTheLanesOfASmallGel) {
+    use_network(false);
+    const Gel gel = small_gel(6, false);
+    expect_bands_found(gel.image.roi_detection(gel.bands.front()), gel.bands);
+}
+
+// Light bands stored (a fluorescence scan) and read inverted: the grey copy
+// shows dark bands on a light ground. The Otsu threshold then takes the
+// ground, which fails the position filter, so the threshold path returns the
+// reference alone while the network still finds the bands. That tells the
+// two paths apart.
+TEST(RoiDetection, PathChoiceFollowsTheSwitchAndTheModelSlot) {
+    const Gel gel = small_gel(5, true);
+    const Region& ref = gel.bands.front();
+
+    EXPECT_EQ(gel.image.roi_detection(ref).size(), 1u) << "feature on, no model loaded";
+    ASSERT_TRUE(band_detection_model::try_load());
+    expect_bands_found(gel.image.roi_detection(ref), gel.bands);
+
+    use_network(false);
+    EXPECT_EQ(gel.image.roi_detection(ref).size(), 1u) << "feature off, model loaded";
+    use_network(true);
+    {
+        auto held = BAND_DETECTION_MODEL().try_lock();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(gel.image.roi_detection(ref).size(), 1u) << "model slot busy";
+    }
+    BAND_DETECTION_MODEL().poison();
+    EXPECT_EQ(gel.image.roi_detection(ref).size(), 1u) << "model slot poisoned";
+}
+
+TEST(RoiDetection, FailedModelLoadFallsBackToTheThresholdPath) {
+    onnx::set_library_path("/nonexistent/libonnxruntime.so.1");
+    EXPECT_FALSE(band_detection_model::try_load());
+    EXPECT_EQ(**BAND_DETECTION_MODEL_LOAD_STATE().try_lock(), band_detection_model::load_state::failed);
+    const Gel light = small_gel(5, true);
+    EXPECT_EQ(light.image.roi_detection(light.bands.front()).size(), 1u);
+    const Gel dark = small_gel(5, false);
+    expect_bands_found(dark.image.roi_detection(dark.bands.front()), dark.bands);
+}
+
+// The position filter, on white rectangles found by the threshold path. The
+// reference at x 10, width 20, y 100 in a 400 x 300 image leaves x from 31
+// to 379 and, with height 40 (margin 60), tops from 41 to 199.
+TEST(RoiDetection, PositionFilterBoundsAreExclusive) {
+    use_network(false);
+    struct Case {
+        const char* what;
+        std::uint32_t ref_height;
+        Rect rect;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"starts at the reference's right edge", 40, {30, 110, 39, 120}, false},
+        {"starts one right of it", 40, {31, 110, 40, 120}, true},
+        {"starts one reference width before the right edge", 40, {380, 110, 389, 120}, false},
+        {"starts just before that", 40, {379, 110, 388, 120}, true},
+        {"top at y - margin", 40, {100, 40, 109, 50}, false},
+        {"top just below it", 40, {100, 41, 109, 51}, true},
+        {"top at the lower bound", 40, {100, 200, 109, 210}, false},
+        {"top just above it", 40, {100, 199, 109, 209}, true},
+        {"margin 62 for height 41", 41, {100, 38, 109, 48}, false},
+        {"inside margin 62", 41, {100, 39, 109, 49}, true},
+    };
+    for (const Case& c : cases) {
+        const ImageData image = rectangles(400, 300, {c.rect});
+        const auto regions = image.roi_detection(region(10, 100, 20, c.ref_height));
+        const bool found = std::ranges::any_of(regions, [&](const Region& r) {
+            return r.x == c.rect.x0 && r.y == c.rect.y0 && r.width == c.rect.x1 - c.rect.x0 && r.height == c.rect.y1 - c.rect.y0;
+        });
+        EXPECT_EQ(found, c.kept) << c.what;
+    }
+}
+
+TEST(RoiDetection, ResultStartsWithTheUnchangedReference) {
+    use_network(false);
+    const ImageData image = rectangles(200, 120, {{10, 50, 20, 58}});
+    Region ref = region(0, 50, 5, 8);
+    ref.intensity = Intensity{};
+    log::Capture capture;
+    const auto regions = image.roi_detection(ref);
+    ASSERT_EQ(regions.size(), 3u);  // reference, interpolated gap slot, detected outline
+    EXPECT_EQ(regions[0], ref);
+    const Region& found = regions[2];
+    EXPECT_EQ((std::array{found.x, found.y, found.width, found.height}), (std::array<std::uint32_t, 4>{10, 50, 10, 8}));
+    EXPECT_FALSE(found.intensity);
+    EXPECT_NE(found.id, ref.id);
+    EXPECT_NE(regions[1].id, found.id);
+    for (const char* line : {"Detected Contour Count: 1", "Local Count: 1", "Relevant count: 1", "Contours: 1 Regions: 2",
+                             "Interpolated count: 1"})
+        EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, line)) << line;
+}
+
+TEST(RoiDetection, NothingPassingTheFilterLeavesTheReferenceAlone) {
+    use_network(false);
+    const ImageData image = rectangles(200, 120, {{2, 2, 12, 12}});
+    log::Capture capture;
+    const Region ref = region(100, 60, 10, 10);
+    EXPECT_EQ(image.roi_detection(ref), std::vector<Region>{ref});
+    EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Local Count: 0"));
+    EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Interpolated count: 0"));
+}
+
+std::vector<std::array<std::uint32_t, 4>> boxes(const std::vector<Region>& regions) {
+    std::vector<std::array<std::uint32_t, 4>> out;
+    for (const Region& r : regions) out.push_back({r.x, r.y, r.width, r.height});
+    return out;
+}
+
+TEST(RegionInterpolate, FillsGapsWithReferenceSizedRegions) {
+    using Boxes = std::vector<std::array<std::uint32_t, 4>>;
+    struct Case {
+        const char* what;
+        std::vector<Region> in;
+        Boxes want;
+    };
+    const Case cases[] = {
+        {"two slots in a gap of 25",
+         {region(0, 100, 10, 20), region(35, 130, 10, 20)},
+         {{0, 100, 10, 20}, {11, 110, 10, 20}, {22, 120, 10, 20}, {35, 130, 10, 20}}},
+        {"a gap of exactly one width is filled exactly",
+         {region(0, 0, 10, 20), region(20, 0, 10, 20)},
+         {{0, 0, 10, 20}, {10, 0, 10, 20}, {20, 0, 10, 20}}},
+        {"a gap one pixel narrower gets nothing", {region(0, 0, 10, 20), region(19, 0, 10, 20)}, {{0, 0, 10, 20}, {19, 0, 10, 20}}},
+        {"y 2.5 rounds away from zero",
+         {region(0, 0, 10, 20), region(20, 5, 10, 20)},
+         {{0, 0, 10, 20}, {10, 3, 10, 20}, {20, 5, 10, 20}}},
+        {"overlapping neighbours get nothing", {region(0, 0, 10, 20), region(5, 0, 10, 20)}, {{0, 0, 10, 20}, {5, 0, 10, 20}}},
+        {"a single region is left alone", {region(7, 7, 3, 3)}, {{7, 7, 3, 3}}},
+        {"a reference of width 0 fills nothing", {region(0, 0, 0, 5), region(50, 0, 8, 5)}, {{0, 0, 0, 5}, {50, 0, 8, 5}}},
+        {"later neighbours use the detected sizes for their gap",
+         {region(0, 0, 10, 10), region(12, 0, 4, 10), region(40, 10, 4, 10)},
+         {{0, 0, 10, 10}, {12, 0, 4, 10}, {17, 3, 10, 10}, {28, 7, 10, 10}, {40, 10, 4, 10}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Region> regions = c.in;
+        Region::interpolate(regions);
+        EXPECT_EQ(boxes(regions), c.want) << c.what;
+        for (const Region& r : regions) {
+            const bool added = std::ranges::none_of(c.in, [&](const Region& o) { return o.id == r.id; });
+            EXPECT_FALSE(added && r.intensity) << c.what;
+        }
+    }
+}
+
+TEST(RegionInterpolate, KeepsTheOrderOfEqualXAndLogs) {
+    log::Capture capture;
+    Region a = region(0, 0, 10, 5), b = region(30, 0, 10, 5), c = region(30, 9, 10, 5);
+    std::vector<Region> regions{a, c, b};
+    Region::interpolate(regions);
+    ASSERT_EQ(regions.size(), 5u);
+    EXPECT_EQ(regions[3].id, c.id);
+    EXPECT_EQ(regions[4].id, b.id);
+    EXPECT_TRUE(capture.contains(log::Level::debug, "kst_common::models::region", "Backfilling missing ROIs"));
+}
+
+}  // namespace
+}  // namespace kst
