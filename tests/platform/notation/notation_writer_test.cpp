@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,16 @@ TEST(NotationWriter, RealsFollowTheReferenceTableAndReadBack) {
         const Result<double> back = r.real();
         ASSERT_TRUE(back) << row[0];
         EXPECT_EQ(std::bit_cast<std::uint64_t>(*back), std::bit_cast<std::uint64_t>(value)) << row[0];
+    }
+}
+
+TEST(NotationWriter, ExtremeRealsReadBackExactly) {
+    for (const double value : {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                               std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        Writer w;
+        w.real(value);
+        Reader r(w.output());
+        EXPECT_EQ(*r.real(), value) << w.output();
     }
 }
 

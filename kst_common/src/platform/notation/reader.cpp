@@ -90,9 +90,7 @@ Status Reader::begin_record(std::string_view type_name) {
                 error("expected `(` or the type name `" + std::string(type_name) + "`, found `" + std::string(name) + "`"));
         }
     }
-    if (auto opened = expect('('); !opened) return opened;
-    first_in_level_.push_back(true);
-    return {};
+    return open('(');
 }
 
 Result<bool> Reader::next_element(char close) {
@@ -108,8 +106,8 @@ Result<bool> Reader::next_element(char close) {
     return true;
 }
 
-Result<std::optional<std::string_view>> Reader::next_field() {
-    const Result<bool> more = next_element(')');
+Result<std::optional<std::string_view>> Reader::next_name(char close) {
+    const Result<bool> more = next_element(close);
     if (!more) return std::unexpected(more.error());
     if (!*more) return std::nullopt;
     const Result<std::string_view> name = identifier();
@@ -118,33 +116,27 @@ Result<std::optional<std::string_view>> Reader::next_field() {
     return *name;
 }
 
-Status Reader::end_record() {
-    if (auto closed = expect(')'); !closed) return closed;
-    if (!first_in_level_.empty()) first_in_level_.pop_back();
-    return {};
-}
+Result<std::optional<std::string_view>> Reader::next_field() { return next_name(')'); }
 
-Status Reader::begin_map() {
-    if (auto opened = expect('{'); !opened) return opened;
+Status Reader::open(char bracket) {
+    if (auto opened = expect(bracket); !opened) return opened;
     first_in_level_.push_back(true);
     return {};
 }
 
-Result<std::optional<std::string_view>> Reader::next_key() {
-    const Result<bool> more = next_element('}');
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return std::nullopt;
-    const Result<std::string_view> key = identifier();
-    if (!key) return std::unexpected(key.error());
-    if (auto colon = expect(':'); !colon) return std::unexpected(colon.error());
-    return *key;
-}
-
-Status Reader::end_map() {
-    if (auto closed = expect('}'); !closed) return closed;
+Status Reader::close(char bracket) {
+    if (auto closed = expect(bracket); !closed) return closed;
     if (!first_in_level_.empty()) first_in_level_.pop_back();
     return {};
 }
+
+Status Reader::end_record() { return close(')'); }
+
+Status Reader::begin_map() { return open('{'); }
+
+Result<std::optional<std::string_view>> Reader::next_key() { return next_name('}'); }
+
+Status Reader::end_map() { return close('}'); }
 
 Result<bool> Reader::begin_some() {
     skip_whitespace();
@@ -375,25 +367,22 @@ Status Reader::skip_value_at(int depth) {
 
 // Skips the elements of a list "[v,...]", a map "{k:v,...}" or a record or
 // tuple "(name:v,...)" / "(v,...)", the reader standing at the opening bracket.
-Status Reader::skip_sequence(char open, char close, int depth) {
+Status Reader::skip_sequence(char open_bracket, char close_bracket, int depth) {
     if (depth + 1 > kMaxDepth) return std::unexpected(error("recursion limit exceeded"));
-    if (auto opened = expect(open); !opened) return opened;
-    first_in_level_.push_back(true);
+    if (auto opened = open(open_bracket); !opened) return opened;
     for (;;) {
-        const Result<bool> more = next_element(close);
+        const Result<bool> more = next_element(close_bracket);
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
-        if (close == '}') {
+        if (close_bracket == '}') {
             if (auto key = skip_value_at(depth + 1); !key) return key;
             if (auto colon = expect(':'); !colon) return colon;
-        } else if (close == ')') {
+        } else if (close_bracket == ')') {
             skip_field_name();
         }
         if (auto value = skip_value_at(depth + 1); !value) return value;
     }
-    if (auto closed = expect(close); !closed) return closed;
-    first_in_level_.pop_back();
-    return {};
+    return close(close_bracket);
 }
 
 // Inside parentheses an element may be a named field: "name:" is consumed

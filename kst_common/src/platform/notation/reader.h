@@ -99,8 +99,14 @@ private:
     Result<T> real_of();
     std::optional<std::uint32_t> unicode_escape();
     Result<bool> next_element(char close);
+    // The next "name:" before `close`, or nothing at `close`.
+    Result<std::optional<std::string_view>> next_name(char close);
     Status skip_value_at(int depth);
-    Status skip_sequence(char open, char close, int depth);
+    Status skip_sequence(char open_bracket, char close, int depth);
+    // An opening bracket that starts a level of separated elements, and the
+    // closing bracket that ends it.
+    Status open(char bracket);
+    Status close(char bracket);
     void skip_field_name();
     Status expect(char c);
     // Moves back to `position` and makes the error there.

@@ -80,11 +80,19 @@ void Writer::separate() {
     first_in_level_.back() = false;
 }
 
-Writer& Writer::begin_record() {
-    out_.push_back('(');
+Writer& Writer::open(char bracket) {
+    out_.push_back(bracket);
     first_in_level_.push_back(true);
     return *this;
 }
+
+Writer& Writer::close(char bracket) {
+    out_.push_back(bracket);
+    if (!first_in_level_.empty()) first_in_level_.pop_back();
+    return *this;
+}
+
+Writer& Writer::begin_record() { return open('('); }
 
 Writer& Writer::field(std::string_view name) {
     separate();
@@ -93,23 +101,11 @@ Writer& Writer::field(std::string_view name) {
     return *this;
 }
 
-Writer& Writer::end_record() {
-    out_.push_back(')');
-    if (!first_in_level_.empty()) first_in_level_.pop_back();
-    return *this;
-}
+Writer& Writer::end_record() { return close(')'); }
 
-Writer& Writer::begin_map() {
-    out_.push_back('{');
-    first_in_level_.push_back(true);
-    return *this;
-}
+Writer& Writer::begin_map() { return open('{'); }
 
-Writer& Writer::end_map() {
-    out_.push_back('}');
-    if (!first_in_level_.empty()) first_in_level_.pop_back();
-    return *this;
-}
+Writer& Writer::end_map() { return close('}'); }
 
 Writer& Writer::none() {
     out_ += "None";

@@ -68,6 +68,8 @@ public:
 
 private:
     void separate();
+    Writer& open(char bracket);
+    Writer& close(char bracket);
 
     std::string out_;
     std::vector<bool> first_in_level_;
