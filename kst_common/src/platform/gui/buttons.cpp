@@ -1,0 +1,18 @@
+#include "platform/gui/buttons.h"
+
+#include <imgui.h>
+
+namespace kst::gui {
+
+bool selectable_button(const char* label, bool selected) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleColor(ImGuiCol_Button, selected ? style.Colors[ImGuiCol_Header] : ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Border, style.Colors[ImGuiCol_HeaderActive]);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, selected ? 1.0F : 0.0F);
+    const bool clicked = ImGui::Button(label);
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    return clicked;
+}
+
+}  // namespace kst::gui

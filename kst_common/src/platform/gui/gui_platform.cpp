@@ -1,2 +1,0 @@
-// The GUI platform library; its modules live beside this file.
-namespace kst::gui {}
