@@ -1,9 +1,16 @@
 #pragma once
 
+#include "platform/gui/window_shell.h"
+
 namespace kst {
 
-// Opens the program's window and runs it until the user closes it. Returns
-// the process exit status.
-int run_app();
+// The application object the window shell runs; the shell calls update
+// once per frame.
+class Kestrane final : public gui::App {
+public:
+    explicit Kestrane(gui::CreationContext& creation);
+
+    void update(gui::Context& ctx, gui::Frame& frame) override;
+};
 
 }  // namespace kst
