@@ -1,17 +1,12 @@
 #include "platform/dialogs/file_dialogs.h"
 
+#include "platform/dialogs/gtk_file_dialogs.h"
+
 namespace kst::dialogs {
 namespace {
 
-// Until the GTK chooser exists every dialog reads as cancelled.
-class NoDialogs final : public FileDialogs {
-public:
-    std::optional<std::filesystem::path> pick_folder(std::string_view) override { return std::nullopt; }
-    std::optional<std::filesystem::path> save_file(std::string_view, std::string_view) override { return std::nullopt; }
-};
-
 std::unique_ptr<FileDialogs>& slot() {
-    static std::unique_ptr<FileDialogs> dialogs = std::make_unique<NoDialogs>();
+    static std::unique_ptr<FileDialogs> dialogs = std::make_unique<GtkFileDialogs>();
     return dialogs;
 }
 

@@ -1,0 +1,62 @@
+#include "platform/browser/browser.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/log/capture.h"
+
+namespace kst::browser {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits up to 10 s for `done`; the launcher runs in its own process.
+template <typename Done>
+bool eventually(Done done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(OpenUrl, TheAddressReachesTheLauncherAsOneUnchangedArgument) {
+    const fs::path dir = fs::temp_directory_path() / ("kst_browser_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path launcher = dir / "launcher";
+    const fs::path out = dir / "args";
+    std::ofstream(launcher) << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" << out.string() << ".tmp\"\nmv \""
+                            << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+    const std::string url = "https://example.org/a b?q='x';touch /tmp/kst_injected&c=$(id)";
+
+    ASSERT_TRUE(open_url_with(launcher.string(), url).has_value());
+    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+    std::ifstream in(out);
+    std::ostringstream args;
+    args << in.rdbuf();
+    EXPECT_EQ(args.str(), "1|" + url + "|");
+    EXPECT_FALSE(fs::exists("/tmp/kst_injected"));
+    fs::remove_all(dir);
+}
+
+TEST(OpenUrl, ALauncherThatCannotStartIsAnErrorWithAMessage) {
+    const auto opened = open_url_with("/nonexistent/xdg-open", "https://example.org");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error(), "cannot start /nonexistent/xdg-open: No such file or directory");
+}
+
+TEST(OpenUrl, ALauncherThatFailsIsLogged) {
+    log::Capture capture;
+    ASSERT_TRUE(open_url_with("false", "https://example.org").has_value());
+    EXPECT_TRUE(eventually([&] { return capture.count("false exited with status 1") == 1; }));
+}
+
+}  // namespace
+}  // namespace kst::browser
