@@ -1,38 +1,58 @@
-# Shared steps of the end-to-end tests: a private virtual X server and home,
-# the program started in it, and waiting for its window.
-# Sourced by the *_test.sh scripts; KST_BIN is the program, X11_CLOSE the
-# helper that sends a window-close request.
+# The end-to-end harness: a private virtual X server, home and data folders,
+# a program started in them, input sent with xdotool (also into GTK file
+# dialogs), screenshots taken with ImageMagick, and what the program wrote.
+# Sourced by the *_test.sh scripts, which ctest starts with the program, the
+# window-close helper and the GUI probe as arguments:
+#   KST_BIN=$1 X11_CLOSE=$2 PROBE_BIN=$3
+# Screenshots are copied to $KST_E2E_SHOTS when it names a folder.
 
 set -euo pipefail
 
+KST_BIN=${1:?program}
+X11_CLOSE=${2:?window-close helper}
+PROBE_BIN=${3:-}
+
 e2e_setup() {
     E2E_DIR=$(mktemp -d)
+    trap e2e_teardown EXIT
     export HOME=$E2E_DIR/home XDG_DATA_HOME=$E2E_DIR/data TMPDIR=$E2E_DIR/tmp
+    # GTK keeps its settings in memory and looks for no accessibility bus.
+    export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
     mkdir -p "$HOME" "$XDG_DATA_HOME" "$TMPDIR"
-    # A display number no other server uses.
-    for n in $(seq 90 140); do
-        if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then DISPLAY_NUM=$n; break; fi
-    done
-    Xvfb ":$DISPLAY_NUM" -screen 0 1280x1024x24 -nolisten tcp >"$E2E_DIR/xvfb.log" 2>&1 &
+    # Xvfb picks a free display number itself and writes it into the file
+    # once it is ready, so that tests running side by side never share one.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$DISPLAY_NUM"
     for _ in $(seq 1 100); do
-        xdpyinfo >/dev/null 2>&1 && break
+        grep -q '^[0-9][0-9]*$' "$E2E_DIR/display" && break
         sleep 0.1
     done
-    trap e2e_teardown EXIT
+    grep -q '^[0-9][0-9]*$' "$E2E_DIR/display" || { cat "$E2E_DIR/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n 1 "$E2E_DIR/display")"
 }
 
 e2e_teardown() {
     [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
-    kill "$XVFB_PID" 2>/dev/null || true
+    [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$E2E_DIR"
 }
 
-# Starts the program in the background; its output goes to $E2E_DIR/app.log.
+# Prints the program's output so far and ends the test.
+e2e_fail() {
+    echo "FAILED: $*" >&2
+    echo "--- program output:" >&2
+    cat "$E2E_DIR/app.log" >&2 || true
+    exit 1
+}
+
+# e2e_start_app [PROGRAM [NAME=VALUE...]]: starts the program (the real one
+# by default) in the background with extra environment; its output goes to
+# $E2E_DIR/app.log.
 e2e_start_app() {
-    "$KST_BIN" >"$E2E_DIR/app.log" 2>&1 &
+    local program=${1:-$KST_BIN}
+    [ $# -gt 0 ] && shift
+    env "$@" "$program" >"$E2E_DIR/app.log" 2>&1 &
     APP_PID=$!
 }
 
@@ -42,29 +62,118 @@ e2e_wait_window() {
     for _ in $(seq 1 300); do
         id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
         [ -n "$id" ] && break
-        if ! kill -0 "$APP_PID" 2>/dev/null; then
-            echo "program ended before its window appeared:" >&2
-            cat "$E2E_DIR/app.log" >&2
-            return 1
-        fi
+        kill -0 "$APP_PID" 2>/dev/null || e2e_fail "program ended before the window \"$title\" appeared"
         sleep 0.1
     done
-    [ -n "$id" ] || { echo "no window titled $title" >&2; return 1; }
+    [ -n "$id" ] || e2e_fail "no window titled \"$title\""
     echo "$id"
 }
 
-# Waits up to 30 s for the program to end and returns its exit status.
+# Prints the first line of the program's output matching the regular
+# expression, waiting up to 30 s.
+e2e_wait_output() {
+    local pattern=$1 line=""
+    for _ in $(seq 1 300); do
+        line=$(grep -E -m 1 "$pattern" "$E2E_DIR/app.log" 2>/dev/null || true)
+        [ -n "$line" ] && break
+        sleep 0.1
+    done
+    [ -n "$line" ] || e2e_fail "no output matching \"$pattern\""
+    echo "$line"
+}
+
+# e2e_click WINDOW X Y [BUTTON]: a click at a point of the window.
+e2e_click() {
+    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+# e2e_keys WINDOW KEY...: gives the window the keyboard and presses the keys
+# (xdotool names, such as ctrl+z or Return).
+e2e_keys() {
+    local window=$1
+    shift
+    xdotool windowfocus --sync "$window"
+    xdotool key --delay 50 "$@"
+}
+
+# e2e_type WINDOW TEXT: types the text into the window.
+e2e_type() {
+    xdotool windowfocus --sync "$1"
+    xdotool type --delay 20 "$2"
+}
+
+# e2e_answer_folder_dialog TITLE PATH: waits for the GTK folder dialog with
+# this title and chooses PATH by typing it into its location field. The
+# dialog first goes to the home folder (Alt+Home): in its "Recent" view a
+# typed folder cannot be chosen.
+e2e_answer_folder_dialog() {
+    local dialog
+    dialog=$(e2e_wait_window "$1")
+    sleep 0.5
+    e2e_keys "$dialog" alt+Home
+    sleep 0.3
+    e2e_keys "$dialog" ctrl+l
+    e2e_type "$dialog" "$2"
+    sleep 0.3
+    e2e_keys "$dialog" Return
+}
+
+# e2e_screenshot WINDOW NAME: saves the window as $E2E_DIR/NAME.png once it
+# is drawn (not black) and two shots in a row agree, waiting up to 30 s, and
+# prints that path.
+e2e_screenshot() {
+    local file=$E2E_DIR/$2.png previous=$E2E_DIR/$2.previous.png
+    rm -f "$previous"
+    for _ in $(seq 1 60); do
+        import -window "$1" "$file" || e2e_fail "no screenshot of window $1"
+        if [ -f "$previous" ] && [ "$(compare -metric AE "$previous" "$file" null: 2>&1)" = 0 ] &&
+            awk -v b="$(e2e_mean_brightness "$file")" 'BEGIN { exit !(b > 0.01) }'; then
+            break
+        fi
+        cp "$file" "$previous"
+        sleep 0.5
+    done
+    rm -f "$previous"
+    if [ -n "${KST_E2E_SHOTS:-}" ]; then
+        mkdir -p "$KST_E2E_SHOTS"
+        cp "$file" "$KST_E2E_SHOTS/"
+    fi
+    echo "$file"
+}
+
+# Prints the number of distinct colours of an image.
+e2e_colour_count() {
+    identify -format '%k' "$1"
+}
+
+# Prints the mean brightness of an image, from 0 to 1.
+e2e_mean_brightness() {
+    convert "$1" -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# e2e_close WINDOW: asks the window to close as a window manager's close
+# button does (Xvfb has no window manager).
+e2e_close() {
+    "$X11_CLOSE" "$1"
+}
+
+# Waits up to 30 s for the program to end and fails unless its status is 0.
 e2e_wait_exit() {
     for _ in $(seq 1 300); do
         kill -0 "$APP_PID" 2>/dev/null || break
         sleep 0.1
     done
-    if kill -0 "$APP_PID" 2>/dev/null; then
-        echo "program did not end" >&2
-        return 1
-    fi
+    kill -0 "$APP_PID" 2>/dev/null && e2e_fail "program did not end"
     local status=0
     wait "$APP_PID" || status=$?
     APP_PID=""
-    return "$status"
+    [ "$status" -eq 0 ] || e2e_fail "program ended with status $status"
+}
+
+# e2e_store_file APP_NAME: where the window shell keeps the store of the
+# application of that name.
+e2e_store_file() {
+    local folder
+    folder=$(echo "$1" | tr -d ' ' | tr '[:upper:]' '[:lower:]')
+    echo "$XDG_DATA_HOME/$folder/app.ron"
 }

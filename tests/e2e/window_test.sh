@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# The program opens its window titled "Kestrane", draws into it, and ends
-# with status 0 when the window is closed.
-KST_BIN=$1
-X11_CLOSE=$2
+# The program opens its window titled "Kestrane", draws into it, and when the
+# window is closed writes its store and ends with status 0.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-sleep 1
-import -window "$window" "$E2E_DIR/shot.png"
-[ -s "$E2E_DIR/shot.png" ] || { echo "no screenshot"; exit 1; }
-"$X11_CLOSE" "$window"
-if ! e2e_wait_exit; then
-    echo "closing the window did not end the program with status 0" >&2
-    cat "$E2E_DIR/app.log" >&2
-    exit 1
-fi
+shot=$(e2e_screenshot "$window" kestrane_window)
+# The window is painted with the dark theme's background, not left black.
+brightness=$(e2e_mean_brightness "$shot")
+awk -v b="$brightness" 'BEGIN { exit !(b > 0.04 && b < 0.09) }' || e2e_fail "window brightness $brightness"
+
+store=$(e2e_store_file Kestrane)
+[ ! -e "$store" ] || e2e_fail "the store was written before the first save point"
+e2e_close "$window"
+e2e_wait_exit
+[ -s "$store" ] || e2e_fail "closing the window wrote no store at $store"
+grep -q '^{.*widget_memory:"' "$store" || e2e_fail "unexpected store: $(cat "$store")"
+ls -A "$(dirname "$store")" | grep -q '\.tmp$' && e2e_fail "a temporary file was left beside the store"
 echo "window test passed"

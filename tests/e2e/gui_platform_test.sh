@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The GUI platform in a real window (the probe application): the GTK folder
+# dialog answered by typing a path, a toggle switch clicked with the pointer,
+# the store written at exit with the application's entries and the widget
+# memory, and the toggle's state restored at the next start.
+source "$(dirname "$0")/lib.sh"
+
+e2e_setup
+workspace="$E2E_DIR/my workspace"
+mkdir -p "$workspace"
+
+e2e_start_app "$PROBE_BIN" KST_PROBE_DIALOG=1
+window=$(e2e_wait_window "Kestrane GUI probe")
+e2e_wait_output '^toggle restored: none$' >/dev/null
+e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$workspace"
+chosen=$(e2e_wait_output '^folder chosen: ')
+[ "$chosen" = "folder chosen: $workspace" ] || e2e_fail "dialog gave \"$chosen\""
+
+read -r _ _ x y < <(e2e_wait_output '^toggle at ')
+e2e_click "$window" "$x" "$y"
+sleep 1
+shot=$(e2e_screenshot "$window" gui_probe_window)
+colours=$(e2e_colour_count "$shot")
+[ "$colours" -gt 20 ] || e2e_fail "the screenshot shows only $colours colours"
+
+e2e_close "$window"
+e2e_wait_exit
+store=$(e2e_store_file "Kestrane GUI probe")
+grep -qF "probe_folder:\"$workspace\"" "$store" || e2e_fail "store without the folder: $(cat "$store")"
+grep -qF 'probe_saves:"1"' "$store" || e2e_fail "store without the save at exit: $(cat "$store")"
+grep -qE 'ProbeToggle_[0-9a-f]{8}:\\"\(on:true\)\\"' "$store" || e2e_fail "store without the toggle: $(cat "$store")"
+
+e2e_start_app "$PROBE_BIN"
+window=$(e2e_wait_window "Kestrane GUI probe")
+e2e_wait_output '^toggle restored: on$' >/dev/null
+e2e_close "$window"
+e2e_wait_exit
+echo "GUI platform test passed"

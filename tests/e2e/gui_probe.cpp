@@ -1,0 +1,105 @@
+// A small application on the window shell for the end-to-end tests of the
+// GUI platform: panels, a toggle switch kept in the persisted widget memory,
+// an alert, a toast and, when KST_PROBE_DIALOG is set, the folder dialog
+// opened over the running window. It prints what a test needs to find and
+// check on its standard output.
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/dialogs/file_dialogs.h"
+#include "platform/gui/alert_list.h"
+#include "platform/gui/panels.h"
+#include "platform/gui/toast_list.h"
+#include "platform/gui/toggle_switch.h"
+#include "platform/gui/window_shell.h"
+
+namespace {
+
+using namespace kst;
+
+// The toggle's value as a persisted record.
+struct ProbeToggle {
+    static constexpr std::string_view kTypeName = "ProbeToggle";
+    bool on = false;
+    [[nodiscard]] std::string to_text() const { return on ? "(on:true)" : "(on:false)"; }
+    static std::expected<ProbeToggle, std::string> from_text(std::string_view text) {
+        if (text == "(on:true)") return ProbeToggle{true};
+        if (text == "(on:false)") return ProbeToggle{false};
+        return std::unexpected("not a toggle");
+    }
+};
+
+class Probe final : public gui::App {
+public:
+    explicit Probe(gui::CreationContext& creation) {
+        const auto toggle = creation.ctx.memory().get_persisted<ProbeToggle>(toggle_id());
+        std::printf("toggle restored: %s\n", toggle ? (toggle->on ? "on" : "off") : "none");
+        std::fflush(stdout);
+        toasts_.push_back(gui::Toast{.message = "Experiment Loaded", .duration = std::chrono::seconds(3600)});
+        alerts_.push_back({"Workspace does not exist.", gui::AlertKind::Error, {255, 128, 128, 255}});
+        alerts_.push_back({"Failed to process all data files.", gui::AlertKind::Warning, {255, 255, 224, 255}});
+    }
+
+    void update(gui::Context& ctx, gui::Frame& frame) override {
+        ProbeToggle toggle = ctx.memory().get_persisted<ProbeToggle>(toggle_id()).value_or(ProbeToggle{});
+        gui::PanelRegion& screen = ctx.screen();
+        gui::show_panel(screen, "top", {.edge = gui::Edge::Top}, [] { ImGui::TextUnformatted("Kestrane GUI probe \u2716 \u29D7 \u25CF \u27F2 \u27F3 \u2139 \u00E9"); });
+        gui::show_panel(screen, "bottom", {.edge = gui::Edge::Bottom}, [] { ImGui::TextUnformatted("Status bar"); });
+        gui::show_panel(screen, "left", {.edge = gui::Edge::Left, .default_width = 150.0F, .min_width = 96.0F, .resizable = true},
+                        [] { ImGui::TextUnformatted("Explorer"); });
+        gui::show_central_panel(screen, "central", [&] {
+            gui::AlertList{"main"}.show(alerts_);
+            ImGui::TextUnformatted("Toggle:");
+            ImGui::SameLine();
+            gui::toggle_switch("##toggle", &toggle.on);
+            report_toggle_position();
+        });
+        gui::ToastList{"toasts_main", 3}.show(toasts_);
+        ctx.memory().insert_persisted(toggle_id(), toggle);
+        ctx.request_repaint_after(std::chrono::seconds(1));
+        if (++frames_ == 3 && std::getenv("KST_PROBE_DIALOG") != nullptr) ask_for_folder(frame);
+    }
+
+    void save(gui::Store& store) override { store.set_string("probe_saves", std::to_string(++saves_)); }
+
+private:
+    static ImGuiID toggle_id() { return gui::global_id("probe_toggle"); }
+
+    void report_toggle_position() {
+        if (reported_) return;
+        const ImVec2 centre((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5F,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5F);
+        std::printf("toggle at %d %d\n", static_cast<int>(centre.x), static_cast<int>(centre.y));
+        std::fflush(stdout);
+        reported_ = true;
+    }
+
+    static void ask_for_folder(gui::Frame& frame) {
+        const auto folder = dialogs::file_dialogs().pick_folder("Open: Select Experiment Workspace");
+        std::printf("folder chosen: %s\n", folder ? folder->c_str() : "(cancelled)");
+        std::fflush(stdout);
+        if (frame.store != nullptr && folder) frame.store->set_string("probe_folder", folder->string());
+    }
+
+    std::deque<gui::Toast> toasts_;
+    std::vector<gui::Alert> alerts_;
+    int frames_ = 0;
+    int saves_ = 0;
+    bool reported_ = false;
+};
+
+}  // namespace
+
+int main() {
+    const auto result = gui::run_native("Kestrane GUI probe", [](gui::CreationContext& creation) {
+        return std::make_unique<Probe>(creation);
+    });
+    if (!result) {
+        std::fprintf(stderr, "Error: %s\n", result.error().debug().c_str());
+        return 1;
+    }
+    return 0;
+}
