@@ -375,7 +375,43 @@ TEST(ControlCopies, AnImageMayBeItsOwnControl) {
     data.update_current_image_control(0);
     ASSERT_TRUE(data.images[0].associated_control_image);
     EXPECT_EQ(data.images[0].associated_control_image->lanes.size(), 1u);
-    EXPECT_TRUE(data.images[0].associated_control_image->associated_control_image);  // the copy it held before
+    EXPECT_FALSE(data.images[0].associated_control_image->associated_control_image)
+        << "a copy of itself inside its own copy is dropped";
+}
+
+std::size_t control_depth(const ImageData& image) {
+    std::size_t depth = 0;
+    for (const ImageData* node = &image; node->associated_control_image; node = &*node->associated_control_image) {
+        ++depth;
+    }
+    return depth;
+}
+
+// Each recalculation refreshes the copies both ways; images that are each
+// other's control must not nest deeper every time.
+TEST(ControlCopies, MutualControlsStayShallowAndSavable) {
+    Data data = control_fixture();
+    data.images[0].update_loading_control(&data.images[1]);  // a and b control each other
+    for (int round = 0; round < 100; ++round) {
+        for (std::size_t index : {0u, 1u}) {
+            data.distribute_current_image_state(index);
+            data.update_current_image_control(index);
+        }
+    }
+    EXPECT_EQ(control_depth(data.images[0]), 1u);
+    EXPECT_EQ(control_depth(data.images[1]), 1u);
+    EXPECT_EQ(data.images[0].associated_control_image->rel_path, "b.png");
+    Experiment experiment;
+    experiment.data = data;
+    EXPECT_TRUE(write_experiment_json(experiment).has_value());
+}
+
+TEST(ControlCopies, ChainsWithoutARepeatAreKeptWhole) {
+    Data data = control_fixture();
+    data.images[0].update_loading_control(&data.images[2]);  // a <- c, then b <- a <- c
+    data.images[1].update_loading_control(&data.images[0]);
+    EXPECT_EQ(control_depth(data.images[1]), 2u);
+    EXPECT_EQ(data.images[1].associated_control_image->associated_control_image->rel_path, "c.png");
 }
 
 }  // namespace

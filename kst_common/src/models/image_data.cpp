@@ -1,5 +1,8 @@
 #include "models/image_data.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -38,9 +41,35 @@ std::expected<ImageData, ImageError> ImageData::create_from(const std::filesyste
     return image;
 }
 
+namespace {
+
+// Drops, inside a freshly stored control copy, the first nested copy that
+// names an image already met on the way down (this image or a copy above
+// it). Images that are each other's control (or their own) would otherwise
+// nest one level deeper at every recalculation, until the file could no
+// longer be written. The nested copies are never read for a calculation;
+// chains without a repeat are kept whole.
+void cut_repeated_control(const std::filesystem::path& owner, ImageData& copy) {
+    std::vector<const std::filesystem::path*> seen{&owner, &copy.rel_path};
+    for (ImageData* node = &copy; node->associated_control_image; node = &*node->associated_control_image) {
+        const std::filesystem::path& next = node->associated_control_image->rel_path;
+        if (std::ranges::any_of(seen, [&](const std::filesystem::path* p) { return *p == next; })) {
+            node->associated_control_image.reset();
+            return;
+        }
+        seen.push_back(&next);
+    }
+}
+
+}  // namespace
+
 void ImageData::update_loading_control(const ImageData* control) {
-    if (control == nullptr) associated_control_image.reset();
-    else associated_control_image = *control;
+    if (control == nullptr) {
+        associated_control_image.reset();
+        return;
+    }
+    associated_control_image = *control;
+    cut_repeated_control(rel_path, *associated_control_image);
 }
 
 }  // namespace kst
