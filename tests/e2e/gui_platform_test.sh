@@ -16,12 +16,19 @@ e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$workspace"
 chosen=$(e2e_wait_output '^folder chosen: ')
 [ "$chosen" = "folder chosen: $workspace" ] || e2e_fail "dialog gave \"$chosen\""
 
-read -r _ _ x y < <(e2e_wait_output '^toggle at ')
-e2e_click "$window" "$x" "$y"
+read -r _ _ x y w h < <(e2e_wait_output '^toggle at ')
+e2e_click "$window" $((x + w / 2)) $((y + h / 2))
 sleep 1
 shot=$(e2e_screenshot "$window" gui_probe_window)
 colours=$(e2e_colour_count "$shot")
 [ "$colours" -gt 20 ] || e2e_fail "the screenshot shows only $colours colours"
+# The gradient texture shows grey from black on the left to white on the right.
+read -r _ _ x y w h < <(e2e_wait_output '^image at ')
+left=$(e2e_pixel "$shot" $((x + 2)) $((y + h / 2)))
+right=$(e2e_pixel "$shot" $((x + w - 3)) $((y + h / 2)))
+grey_within() { awk -F, -v lo="$2" -v hi="$3" '{ exit !($1 == $2 && $2 == $3 && $1 >= lo && $1 <= hi) }' <<<"$1"; }
+grey_within "$left" 0 8 || e2e_fail "gradient starts at $left"
+grey_within "$right" 242 255 || e2e_fail "gradient ends at $right"
 
 e2e_close "$window"
 e2e_wait_exit

@@ -1,13 +1,15 @@
 // A small application on the window shell for the end-to-end tests of the
 // GUI platform: panels, a toggle switch kept in the persisted widget memory,
-// an alert, a toast and, when KST_PROBE_DIALOG is set, the folder dialog
-// opened over the running window. It prints what a test needs to find and
+// an alert, a toast, a grey gradient drawn through a texture and, when
+// KST_PROBE_DIALOG is set, the folder dialog opened over the running window. It prints what a test needs to find and
 // check on its standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <vector>
+
+#include "platform/image/gray_image.h"
 
 #include "platform/dialogs/file_dialogs.h"
 #include "platform/gui/alert_list.h"
@@ -55,7 +57,11 @@ public:
             ImGui::TextUnformatted("Toggle:");
             ImGui::SameLine();
             gui::toggle_switch("##toggle", &toggle.on);
-            report_toggle_position();
+            report_position("toggle", reported_toggle_);
+            // Four screen points per pixel, so samples land well inside one.
+            ImGui::Image(ctx.textures().gray_texture(gradient_),
+                         ImVec2(static_cast<float>(gradient_.width) * 4.0F, static_cast<float>(gradient_.height) * 4.0F));
+            report_position("image", reported_image_);
         });
         gui::ToastList{"toasts_main", 3}.show(toasts_);
         ctx.memory().insert_persisted(toggle_id(), toggle);
@@ -68,13 +74,24 @@ public:
 private:
     static ImGuiID toggle_id() { return gui::global_id("probe_toggle"); }
 
-    void report_toggle_position() {
-        if (reported_) return;
-        const ImVec2 centre((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5F,
-                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5F);
-        std::printf("toggle at %d %d\n", static_cast<int>(centre.x), static_cast<int>(centre.y));
+    // Prints "<what> at X Y W H" for the last item, once.
+    static void report_position(const char* what, bool& reported) {
+        if (reported) return;
+        const ImVec2 min = ImGui::GetItemRectMin();
+        const ImVec2 size = ImGui::GetItemRectSize();
+        std::printf("%s at %d %d %d %d\n", what, static_cast<int>(min.x), static_cast<int>(min.y),
+                    static_cast<int>(size.x), static_cast<int>(size.y));
         std::fflush(stdout);
-        reported_ = true;
+        reported = true;
+    }
+
+    // Black to white from left to right; an odd width tests the row layout.
+    static GrayImage make_gradient() {
+        constexpr std::uint32_t kWidth = 51;
+        constexpr std::uint32_t kHeight = 20;
+        std::vector<std::uint8_t> bytes(std::size_t{kWidth} * kHeight);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % kWidth * 5);
+        return GrayImage::make(kWidth, kHeight, std::move(bytes));
     }
 
     static void ask_for_folder(gui::Frame& frame) {
@@ -86,9 +103,11 @@ private:
 
     std::deque<gui::Toast> toasts_;
     std::vector<gui::Alert> alerts_;
+    GrayImage gradient_ = make_gradient();
     int frames_ = 0;
     int saves_ = 0;
-    bool reported_ = false;
+    bool reported_toggle_ = false;
+    bool reported_image_ = false;
 };
 
 }  // namespace

@@ -146,6 +146,11 @@ e2e_colour_count() {
     identify -format '%k' "$1"
 }
 
+# e2e_pixel IMAGE X Y: prints the pixel's colour as R,G,B (0 to 255).
+e2e_pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
 # Prints the mean brightness of an image, from 0 to 1.
 e2e_mean_brightness() {
     convert "$1" -colorspace Gray -format '%[fx:mean]' info:

@@ -22,6 +22,25 @@ void settle(History& history, double& time, State state) {
     time += 1.0;
 }
 
+// Histories the availability table starts from.
+void one_point(History& h) { h.feed_state(0, 1); }
+void two_points(History& h) {
+    double t = 0;
+    settle(h, t, 1);
+    settle(h, t, 2);
+}
+// Points 1 and a redo point 2, after undoing from 2.
+void one_point_after_undo(History& h) {
+    two_points(h);
+    ASSERT_NE(h.undo(2), nullptr);
+}
+// Points 1 to 3 and a redo point 4, after undoing from 4.
+void three_points_after_undo(History& h) {
+    double t = 0;
+    for (int v = 1; v <= 4; ++v) settle(h, t, v);
+    ASSERT_EQ(*h.undo(4), 3);
+}
+
 TEST(Undoer, AvailabilityFollowsTheUndoAndRedoPoints) {
     struct Case {
         std::string name;
@@ -32,57 +51,15 @@ TEST(Undoer, AvailabilityFollowsTheUndoAndRedoPoints) {
     };
     const Case cases[] = {
         {"empty history", [](History&) {}, 1, false, false},
-        {"one point equal to the current state", [](History& h) { h.feed_state(0, 1); }, 1, false, false},
-        {"one point, current state differs", [](History& h) { h.feed_state(0, 1); }, 2, true, false},
-        {"one point, no experiment now", [](History& h) { h.feed_state(0, 1); }, std::nullopt, true, false},
-        {"one point equal, with a redo point",
-         [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-             ASSERT_NE(h.undo(2), nullptr);
-         },
-         1, false, true},
-        {"one point differing, with a redo point",
-         [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-             ASSERT_NE(h.undo(2), nullptr);
-         },
-         3, true, false},
-        {"two points, current equals the newest", [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-         },
-         2, true, false},
-        {"two points, current differs", [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-         },
-         5, true, false},
-        {"three points after an undo, current equals the newest",
-         [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-             settle(h, t, 3);
-             settle(h, t, 4);
-             ASSERT_EQ(*h.undo(4), 3);
-         },
-         3, true, true},
-        {"three points after an undo, current differs",
-         [](History& h) {
-             double t = 0;
-             settle(h, t, 1);
-             settle(h, t, 2);
-             settle(h, t, 3);
-             settle(h, t, 4);
-             ASSERT_EQ(*h.undo(4), 3);
-         },
-         7, true, false},
+        {"one point equal to the current state", one_point, 1, false, false},
+        {"one point, current state differs", one_point, 2, true, false},
+        {"one point, no experiment now", one_point, std::nullopt, true, false},
+        {"one point equal, with a redo point", one_point_after_undo, 1, false, true},
+        {"one point differing, with a redo point", one_point_after_undo, 3, true, false},
+        {"two points, current equals the newest", two_points, 2, true, false},
+        {"two points, current differs", two_points, 5, true, false},
+        {"three points after an undo, current equals the newest", three_points_after_undo, 3, true, true},
+        {"three points after an undo, current differs", three_points_after_undo, 7, true, false},
     };
     for (const Case& c : cases) {
         History history;
@@ -166,10 +143,8 @@ TEST(Undoer, UndoAndRedoWalkThroughTheHistory) {
 
 TEST(Undoer, UndoFromAStateInFluxKeepsItAsRedoPoint) {
     History history;
-    double t = 0;
-    settle(history, t, 1);
-    settle(history, t, 2);
-    history.feed_state(t, 9);
+    two_points(history);
+    history.feed_state(10.0, 9);
     EXPECT_EQ(*history.undo(9), 2);
     EXPECT_FALSE(history.is_in_flux());
     EXPECT_EQ(*history.redo(2), 9);
@@ -186,11 +161,8 @@ TEST(Undoer, AChangeAfterUndoDropsTheRedoPoints) {
     };
     for (const Case& c : cases) {
         History history;
-        double t = 0;
-        settle(history, t, 1);
-        settle(history, t, 2);
-        ASSERT_EQ(*history.undo(2), 1);
-        c.change(history, t);
+        one_point_after_undo(history);
+        c.change(history, 10.0);
         EXPECT_EQ(history.redo_count(), 0u) << c.name;
         EXPECT_EQ(history.redo(1), nullptr) << c.name;
     }

@@ -15,6 +15,7 @@
 #include "platform/gui/gl_textures.h"
 #include "platform/gui/widget_memory_text.h"
 #include "platform/log/log.h"
+#include "platform/text_escape.h"
 
 namespace kst::gui {
 namespace {
@@ -161,7 +162,7 @@ std::string ShellError::debug() const {
         case Kind::Window: name = "Window"; break;
         case Kind::GlContext: name = "GlContext"; break;
     }
-    return std::string(name) + " { message: \"" + message + "\" }";
+    return std::string(name) + " { message: " + debug_quoted(message) + " }";
 }
 
 std::expected<void, ShellError> run_native(std::string_view app_name, const AppCreator& create) {

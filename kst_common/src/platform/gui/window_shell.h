@@ -47,7 +47,8 @@ struct ShellError {
     Kind kind = Kind::WindowSystem;
     std::string message;
 
-    // "Kind { message: \"...\" }", for the program's error line.
+    // Kind { message: "..." } with the message quoted and escaped, for the
+    // program's error line.
     [[nodiscard]] std::string debug() const;
 };
 
