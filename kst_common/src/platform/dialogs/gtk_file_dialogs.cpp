@@ -13,6 +13,9 @@ constexpr std::string_view kTarget = "kst_common::platform::dialogs";
 
 bool gtk_ready() {
     static const bool ready = [] {
+        // GTK would switch the whole process to the user's locale, and with
+        // it how C and ImGui format and parse numbers from then on.
+        gtk_disable_setlocale();
         const bool ok = gtk_init_check(nullptr, nullptr) != FALSE;
         if (!ok) log::error(kTarget, "GTK could not be initialised; file dialogs are unavailable");
         return ok;
