@@ -19,11 +19,12 @@ SHARD = 50
 
 
 def make_shard(args):
-    out, seed, shard, count = args
+    out, seed, shard, count, wide = args
     rng = np.random.default_rng([seed, shard])
+    var = sg.Variation.wide() if wide else sg.Variation()
     inputs, masks = [], []
     for _ in range(count):
-        gel = sg.generate(rng, sg.Variation())
+        gel = sg.generate(rng, var)
         inp = sg.network_input(sg.gray8(gel.raw))
         inputs.append(inp)
         masks.append(np.packbits(sg.network_mask(gel.mask, (inp.shape[1], inp.shape[0])), axis=None))
@@ -58,9 +59,10 @@ def main():
     ap.add_argument("--count", type=int, default=1000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--wide", action="store_true", help="draw from the wider test variation")
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
-    shards = [(a.out, a.seed, s, min(SHARD, a.count - s * SHARD)) for s in range((a.count + SHARD - 1) // SHARD)]
+    shards = [(a.out, a.seed, s, min(SHARD, a.count - s * SHARD), a.wide) for s in range((a.count + SHARD - 1) // SHARD)]
     with Pool(a.jobs) as pool:
         for s in pool.imap_unordered(make_shard, shards):
             print("shard", s, "done", flush=True)

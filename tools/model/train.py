@@ -107,24 +107,38 @@ def batch(pairs, rng, size, crop):
     return torch.from_numpy(np.stack(xs)[:, None].copy()), torch.from_numpy(np.stack(ys).copy())
 
 
-def gap_weights(target, reach=6, weight=5.0):
-    """Per-pixel loss weights: background pixels with band pixels within
+def shifted_any(t, reach, dim):
+    """Pixels with a band pixel within `reach` before them (first) and after them (second) along `dim`."""
+    before = torch.zeros_like(t)
+    after = torch.zeros_like(t)
+    n = t.shape[dim]
+    for s in range(1, min(reach, n - 1) + 1):
+        before.narrow(dim, s, n - s).logical_or_(t.narrow(dim, 0, n - s))
+        after.narrow(dim, 0, n - s).logical_or_(t.narrow(dim, s, n - s))
+    return before, after
+
+
+def loss_weights(target, gap_weight=1.0, edge_weight=1.0, reach=6):
+    """Per-pixel loss weights. Background pixels with band pixels within
     `reach` on both their left and their right (the narrow gaps between
-    neighbouring lanes) count `weight` times, so that the network keeps
-    adjacent bands apart."""
+    neighbouring lanes) count `gap_weight` times, so that the network keeps
+    adjacent bands apart; background pixels within `reach` above or below a
+    band count `edge_weight` times, so that a band does not run into the smear
+    under it or the band above."""
     t = target.bool()
-    left = torch.zeros_like(t)
-    right = torch.zeros_like(t)
-    for s in range(1, reach + 1):
-        left[..., s:] |= t[..., :-s]
-        right[..., :-s] |= t[..., s:]
-    gap = left & right & ~t
-    return 1.0 + (weight - 1.0) * gap.float()
-
-
-def loss_fn(logits, target, gap_weight=1.0):
+    w = torch.ones(t.shape, dtype=torch.float32)
+    if edge_weight > 1.0:
+        above, below = shifted_any(t, reach, t.dim() - 2)
+        w[(above | below) & ~t] = edge_weight
     if gap_weight > 1.0:
-        ce = (F.cross_entropy(logits, target, reduction="none") * gap_weights(target, weight=gap_weight)).mean()
+        left, right = shifted_any(t, reach, t.dim() - 1)
+        w[left & right & ~t] = gap_weight
+    return w
+
+
+def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0):
+    if gap_weight > 1.0 or edge_weight > 1.0:
+        ce = (F.cross_entropy(logits, target, reduction="none") * loss_weights(target, gap_weight, edge_weight)).mean()
     else:
         ce = F.cross_entropy(logits, target)
     p = torch.softmax(logits, dim=1)[:, 1]
@@ -149,18 +163,29 @@ def evaluate(net, pairs):
     return tp / max(1, tp + fp), tp / max(1, tp + fn)
 
 
+def load_state(path):
+    """The weights of a checkpoint, or of an exported ONNX model of the same shape."""
+    if not path.endswith(".onnx"):
+        return torch.load(path, map_location="cpu")["state"]
+    import onnx
+    from onnx import numpy_helper
+    m = onnx.load(path)
+    return {i.name[len("net."):]: torch.from_numpy(numpy_helper.to_array(i).copy())
+            for i in m.graph.initializer if i.name.startswith("net.")}
+
+
 def train(a):
     torch.manual_seed(a.seed)
     rng = np.random.default_rng(a.seed)
     torch.set_num_threads(a.threads)
-    pairs = make_dataset.load(a.data)
+    pairs = [p for folder in a.data for p in make_dataset.load(folder)]
     val = pairs[-a.val:]
     pairs = pairs[:-a.val]
     print("training images", len(pairs), "validation", len(val), flush=True)
     arch = {"stem": a.stem, "c": tuple(a.chans)}
     net = BandNet(**arch)
-    if a.init:  # go on from an earlier run of the same shape
-        net.load_state_dict(torch.load(a.init, map_location="cpu")["state"])
+    if a.init:  # go on from an earlier run (or an exported model) of the same shape
+        net.load_state_dict(load_state(a.init))
     print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
     opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
     os.makedirs(a.out, exist_ok=True)
@@ -173,7 +198,7 @@ def train(a):
         for g in opt.param_groups:
             g["lr"] = lr
         x, y = batch(pairs, rng, a.batch, a.crop)
-        loss = loss_fn(net(x), y, a.gap_weight)
+        loss = loss_fn(net(x), y, a.gap_weight, a.edge_weight)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -183,7 +208,9 @@ def train(a):
         if step % a.eval_every == 0 or step == a.steps:
             prec, rec = evaluate(net, val)
             print("step %d pixel precision %.4f recall %.4f" % (step, prec, rec), flush=True)
-            torch.save({"arch": arch, "step": step, "state": net.state_dict()}, os.path.join(a.out, "model.pt"))
+            saved = {"arch": arch, "step": step, "state": net.state_dict()}
+            torch.save(saved, os.path.join(a.out, "model.pt"))
+            torch.save(saved, os.path.join(a.out, "model_%d.pt" % step))
 
 
 def export(a):
@@ -210,7 +237,7 @@ def export(a):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--data")
+    ap.add_argument("--data", nargs="+", help="one or more folders written by make_dataset.py")
     ap.add_argument("--out", default="work/run")
     ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--batch", type=int, default=12)
@@ -224,6 +251,7 @@ def main():
     ap.add_argument("--eval-every", type=int, default=500)
     ap.add_argument("--init")
     ap.add_argument("--gap-weight", type=float, default=1.0)
+    ap.add_argument("--edge-weight", type=float, default=1.0)
     ap.add_argument("--export")
     ap.add_argument("--onnx")
     ap.add_argument("--band-bias", type=float, default=0.0)

@@ -1,0 +1,252 @@
+#!/usr/bin/python3
+"""A quick stand-in for kst_detection_eval, for choosing between checkpoints.
+
+    /usr/bin/python3 flow_eval.py --model work/run/model.pt --data work/val [--bias -0.5 0 0.5]
+
+Runs a checkpoint once per image with PyTorch, turns the band score into the
+binary mask as the program does (bytes, Lanczos-3 back to the image size,
+greater than 128), and replays the detection flow on its connected components
+for every row of bands: position filter, selection (too wide, contained,
+lanes merged), interpolation, one-to-one matching at IoU >= 0.5. It follows
+the C++ flow closely but not to the pixel (PIL's Lanczos, box containment
+instead of hull containment), so final figures come from kst_detection_eval.
+"""
+import argparse
+import os
+
+import numpy as np
+import torch
+from PIL import Image
+from scipy import ndimage
+
+import synth_gel as sg
+import train
+
+
+def read_pgm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    w, h, maxval = int(parts[1]), int(parts[2]), int(parts[3])
+    header = len(b" ".join(parts[:4])) + 1
+    if maxval == 255:
+        return np.frombuffer(data[header:header + w * h], np.uint8).reshape(h, w)
+    return np.frombuffer(data[header:header + 2 * w * h], ">u2").reshape(h, w).astype(np.uint16)
+
+
+def read_truth(path):
+    dark, bits, bands = False, 8, []
+    with open(path) as f:
+        for line in f:
+            if line.startswith("# "):
+                dark = "dark_bands=1" in line
+                bits = 16 if "bits=16" in line else 8
+            elif not line.startswith("row"):
+                v = [int(t) for t in line.split()]
+                bands.append((v[0], v[1], tuple(v[2:6])))
+    return dark, bits, bands
+
+
+def components(binary):
+    """Bounding boxes (min x, min y, max x, max y) of 8-connected parts of 6 or more pixels."""
+    labels, n = ndimage.label(binary, structure=np.ones((3, 3), bool))
+    if n == 0:
+        return []
+    sizes = np.bincount(labels.ravel())
+    boxes = []
+    for i, sl in enumerate(ndimage.find_objects(labels), start=1):
+        if sl is not None and sizes[i] >= 6:
+            boxes.append((sl[1].start, sl[0].start, sl[1].stop - 1, sl[0].stop - 1))
+    boxes.sort(key=lambda b: (b[1], b[0]))  # raster order of the first pixel, near enough
+    return boxes
+
+
+def position_filter(boxes, ref, W, H):
+    x, y, w, h = ref
+    m = int(np.floor(np.float32(1.5) * np.float32(h) + np.float32(0.5)))
+    x_hi = W - w if w <= W else 0
+    x_lo = min(x_hi, x + w)
+    y_lo = y - m if m <= y else 0
+    y_hi = min(H, y + h + m)
+    kept = [b for b in boxes if x_lo < b[0] < x_hi and y_lo < b[1] < y_hi]
+    return sorted(kept, key=lambda b: b[0])
+
+
+def contains(a, b):
+    return a[0] <= b[0] and a[1] <= b[1] and b[2] <= a[2] and b[3] <= a[3] and a != b
+
+
+def retain(boxes, ref):
+    x, y, w, h = ref
+    max_w = int(np.float32(w) * np.float32(1.5))
+    marked = [False] * len(boxes)
+    for i, a in enumerate(boxes):
+        if marked[i]:
+            continue
+        for j, b in enumerate(boxes):
+            if j == i or marked[j]:
+                continue
+            if b[2] - b[0] > max_w:
+                marked[j] = True
+            if b[2] < a[0]:
+                continue
+            if a[2] < b[0]:
+                break
+            if marked[j]:
+                continue
+            if a == b or contains(a, b):
+                marked[j] = True
+    kept = [b for b, m in zip(boxes, marked) if not m]
+    lanes, cur, cur_max = [], [], None
+    for b in kept:
+        if cur and cur_max < b[0]:
+            lanes.append(cur)
+            cur = []
+        cur_max = b[2] if not cur else max(cur_max, b[2])
+        cur.append(b)
+    if cur:
+        lanes.append(cur)
+    centre = y + h // 2
+    out = []
+    for lane in lanes:
+        cands = sorted(lane, key=lambda b: abs(b[1] - centre))
+        lo = hi = centre
+        merged = []
+        for b in cands:
+            lo, hi = min(lo, b[1]), max(hi, b[3])
+            if hi - lo > h:
+                if not merged:
+                    merged = [b]
+                break
+            merged.append(b)
+        out.append((min(b[0] for b in merged), min(b[1] for b in merged),
+                    max(b[2] for b in merged), max(b[3] for b in merged)))
+    return out
+
+
+def interpolate(regions):
+    """regions: (x, y, w, h) with the reference first; returns the list with gap slots added, sorted by x."""
+    if len(regions) == 1:
+        return regions
+    w, h = regions[0][2], regions[0][3]
+    added = []
+    for i in range(1, len(regions)):
+        prev, cur = regions[i - 1], regions[i]
+        gap = max(0, cur[0] - (prev[0] + prev[2]))
+        if w == 0 or gap < w:
+            continue
+        count = gap // w
+        spacing = (gap % w) // (count + 1)
+        step = w + spacing
+        start = prev[0] + prev[2] + spacing
+        dy = (cur[1] - prev[1]) / (count + 1)
+        for k in range(count):
+            a = start + k * step
+            centre = (a + a + step) // 2
+            yy = prev[1] + (k + 1) * dy
+            added.append((max(0, centre - w // 2), int(np.floor(abs(yy) + 0.5)) * (1 if yy >= 0 else -1), w, h))
+    return sorted(regions + added, key=lambda r: r[0])
+
+
+def iou(a, b):
+    ix = min(a[2], b[2]) - max(a[0], b[0]) + 1
+    iy = min(a[3], b[3]) - max(a[1], b[1]) + 1
+    if ix <= 0 or iy <= 0:
+        return 0.0
+    inter = ix * iy
+    area = lambda c: (c[2] - c[0] + 1) * (c[3] - c[1] + 1)
+    return inter / (area(a) + area(b) - inter)
+
+
+def score_gel(boxes, bands, W, H):
+    rows = {}
+    for r, lane, box in bands:
+        rows.setdefault(r, []).append((lane, box))
+    truth_n = found = dets = 0
+    for r, items in rows.items():
+        items.sort()
+        if len(items) < 2:
+            continue
+        rb = items[0][1]
+        ref = (rb[0], rb[1], rb[2] - rb[0], rb[3] - rb[1])
+        truth = [b for _, b in items[1:]]
+        sel = retain(position_filter(boxes, ref, W, H), ref)
+        regions = interpolate([ref] + [(b[0], b[1], b[2] - b[0], b[3] - b[1]) for b in sel])
+        regions = [r_ for r_ in regions if r_ is not ref]
+        dets += len(regions)
+        pairs = sorted(((iou((g[0], g[1], g[0] + g[2], g[1] + g[3]), t), d, k)
+                        for d, g in enumerate(regions) for k, t in enumerate(truth)), reverse=True)
+        ud, ut = set(), set()
+        for v, d, k in pairs:
+            if v < 0.5:
+                break
+            if d in ud or k in ut:
+                continue
+            ud.add(d)
+            ut.add(k)
+            found += 1
+        truth_n += len(truth)
+    return truth_n, found, dets
+
+
+def band_scores(net, gray):
+    inp = sg.network_input(gray)
+    x = np.zeros((1, 1, train.SIDE, train.SIDE), np.float32)
+    x[0, 0, :inp.shape[0], :inp.shape[1]] = inp.astype(np.float32) / 255.0
+    with torch.no_grad():
+        logits = net(torch.from_numpy(x))[0]
+    d = (logits[1] - logits[0]).numpy()  # the band probability is sigmoid(d + bias)
+    return d[:inp.shape[0], :inp.shape[1]]
+
+
+def binary_mask(d, bias, size):
+    p = 0.5 * (1.0 + np.tanh(0.5 * (d + bias)))  # the sigmoid, without overflow
+    byte = (np.clip(p, 0, 1) * 255).astype(np.uint8)
+    return np.asarray(Image.fromarray(byte).resize(size, Image.LANCZOS)) > 128
+
+
+def load_net(path):
+    saved = torch.load(path, map_location="cpu")
+    net = train.BandNet(**saved["arch"])
+    net.load_state_dict(saved["state"])
+    net.eval()
+    return net
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--model", required=True, nargs="+")
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--bias", type=float, nargs="+", default=[0.0])
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--limit", type=int, default=0)
+    a = ap.parse_args()
+    torch.set_num_threads(a.threads)
+    names = sorted(n for n in os.listdir(a.data) if n.endswith(".pgm"))
+    if a.limit:
+        names = names[:a.limit]
+    gels = []
+    for n in names:
+        raw = read_pgm(os.path.join(a.data, n))
+        gels.append((n, raw, read_truth(os.path.join(a.data, n[:-4] + ".tsv"))))
+    for model in a.model:
+        net = load_net(model)
+        totals = {}
+        for n, raw, (dark, bits, bands) in gels:
+            gray = sg.gray8(raw)
+            H, W = gray.shape
+            d = band_scores(net, gray)
+            for bias in a.bias:
+                t, f, dd = score_gel(components(binary_mask(d, bias, (W, H))), bands, W, H)
+                for key in ("all", "dark stored" if dark else "light stored", "%d-bit" % bits):
+                    acc = totals.setdefault((bias, key), [0, 0, 0])
+                    acc[0] += t
+                    acc[1] += f
+                    acc[2] += dd
+        for (bias, key), (t, f, dd) in sorted(totals.items()):
+            print("%s bias %+.2f %-13s recall %.4f precision %.4f (%d/%d, %d)" %
+                  (model, bias, key, f / max(1, t), f / max(1, dd), f, t, dd), flush=True)
+
+
+if __name__ == "__main__":
+    main()
