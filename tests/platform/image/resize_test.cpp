@@ -1,5 +1,6 @@
 #include "platform/image/resize.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -69,6 +70,61 @@ TEST(ResizeLanczos3, MatchesTheDirectSumWithinOneStep) {
                                                      << " at " << x << "," << y;
             }
         }
+    }
+}
+
+// The same sums taken one axis at a time (rows, then columns) in doubles,
+// visiting only the taps with a weight: fast enough for images large enough
+// that the resize splits its rows across threads.
+std::vector<double> separable_reference(const GrayImage& img, std::uint32_t w, std::uint32_t h) {
+    struct Axis {
+        std::vector<std::uint32_t> first, last;
+        std::vector<std::vector<double>> weights;
+    };
+    const auto axis = [](std::uint32_t in, std::uint32_t out) {
+        Axis a;
+        for (std::uint32_t o = 0; o < out; ++o) {
+            std::vector<double> full = axis_weights(in, out, o);
+            std::uint32_t lo = 0;
+            std::uint32_t hi = in;
+            while (lo < in && full[lo] == 0.0) ++lo;
+            while (hi > lo && full[hi - 1] == 0.0) --hi;
+            a.first.push_back(lo);
+            a.last.push_back(hi);
+            a.weights.push_back(std::move(full));
+        }
+        return a;
+    };
+    const Axis ax = axis(img.width, w);
+    const Axis ay = axis(img.height, h);
+    std::vector<double> rows(std::size_t{w} * img.height, 0.0);
+    for (std::uint32_t sy = 0; sy < img.height; ++sy)
+        for (std::uint32_t x = 0; x < w; ++x)
+            for (std::uint32_t sx = ax.first[x]; sx < ax.last[x]; ++sx)
+                rows[std::size_t{sy} * w + x] += ax.weights[x][sx] * img.at(sx, sy);
+    std::vector<double> out(std::size_t{w} * h, 0.0);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t sy = ay.first[y]; sy < ay.last[y]; ++sy)
+            for (std::uint32_t x = 0; x < w; ++x) out[std::size_t{y} * w + x] += ay.weights[y][sy] * rows[std::size_t{sy} * w + x];
+    return out;
+}
+
+// Large enough that both passes split their rows across threads: every row,
+// those at the seams between the parts included, must come out as the sums say.
+TEST(ResizeLanczos3, LargeImagesMatchTheSumsInEveryRow) {
+    const std::pair<std::uint32_t, std::uint32_t> cases[][2] = {{{1800, 1200}, {450, 300}}, {{500, 400}, {2000, 1600}}};
+    for (const auto& [from, to] : cases) {
+        const GrayImage src = random_image(from.first, from.second, from.first + to.second);
+        const GrayImage out = resize_lanczos3(src, to.first, to.second);
+        const std::vector<double> want = separable_reference(src, to.first, to.second);
+        std::uint32_t bad_rows = 0;
+        for (std::uint32_t y = 0; y < to.second; ++y) {
+            bool row_ok = true;
+            for (std::uint32_t x = 0; x < to.first; ++x)
+                row_ok = row_ok && std::abs(out.at(x, y) - std::clamp(want[std::size_t{y} * to.first + x], 0.0, 255.0)) <= 1.0;
+            bad_rows += row_ok ? 0 : 1;
+        }
+        EXPECT_EQ(bad_rows, 0U) << from.first << "x" << from.second << " -> " << to.first << "x" << to.second;
     }
 }
 

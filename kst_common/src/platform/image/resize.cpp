@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kst {
@@ -58,6 +61,35 @@ Taps make_taps(std::uint32_t in_size, std::uint32_t out_size) {
     return t;
 }
 
+// Runs `rows(begin, end)` over [0, count) split into contiguous parts, one
+// per hardware thread when the work (count x cost_per_row multiply-adds) is
+// large enough to pay for starting threads. Every output row is computed the
+// same way whichever part it falls in, so the result does not depend on the
+// split.
+void for_each_row_range(std::uint32_t count, std::size_t cost_per_row,
+                        const std::function<void(std::uint32_t, std::uint32_t)>& rows) {
+    constexpr std::size_t kWorkPerThread = std::size_t{1} << 21;
+    const std::size_t hardware = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t by_work = std::max<std::size_t>(1, std::size_t{count} * cost_per_row / kWorkPerThread);
+    const auto parts = static_cast<std::uint32_t>(std::min({hardware, by_work, std::size_t{count}, std::size_t{16}}));
+    if (parts <= 1) {
+        rows(0, count);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    workers.reserve(parts - 1);
+    const auto bound = [&](std::uint32_t part) { return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts); };
+    for (std::uint32_t part = 1; part < parts; ++part) {
+        try {
+            workers.emplace_back(rows, bound(part), bound(part + 1));
+        } catch (const std::system_error&) {  // no thread to be had: this thread does the rest
+            rows(bound(part), count);
+            break;
+        }
+    }
+    rows(0, bound(1));
+}
+
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(std::floor(v + 0.5F), 0.0F, 255.0F)); }
 
 // Rows: every source row resampled to `out_width` samples (kept as floats).
@@ -69,17 +101,19 @@ std::vector<float> resample_rows(std::span<const std::uint8_t> src, std::uint32_
         return out;
     }
     const Taps t = make_taps(in_width, out_width);
-    for (std::uint32_t y = 0; y < rows; ++y) {
-        const std::uint8_t* row = src.data() + std::size_t{y} * in_width;
-        float* dst = out.data() + std::size_t{y} * out_width;
-        for (std::uint32_t x = 0; x < out_width; ++x) {
-            const float* w = t.weights.data() + x * t.taps;
-            const std::uint8_t* s = row + t.first[x];
-            float acc = 0.0F;
-            for (std::uint32_t j = 0; j < t.count[x]; ++j) acc += w[j] * s[j];
-            dst[x] = acc;
+    for_each_row_range(rows, t.taps * out_width, [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t y = begin; y < end; ++y) {
+            const std::uint8_t* row = src.data() + std::size_t{y} * in_width;
+            float* dst = out.data() + std::size_t{y} * out_width;
+            for (std::uint32_t x = 0; x < out_width; ++x) {
+                const float* w = t.weights.data() + x * t.taps;
+                const std::uint8_t* s = row + t.first[x];
+                float acc = 0.0F;
+                for (std::uint32_t j = 0; j < t.count[x]; ++j) acc += w[j] * s[j];
+                dst[x] = acc;
+            }
         }
-    }
+    });
     return out;
 }
 
@@ -92,17 +126,19 @@ std::vector<std::uint8_t> resample_columns(const std::vector<float>& src, std::u
         return out;
     }
     const Taps t = make_taps(in_height, out_height);
-    std::vector<float> acc(width);
-    for (std::uint32_t y = 0; y < out_height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0.0F);
-        const float* w = t.weights.data() + y * t.taps;
-        for (std::uint32_t j = 0; j < t.count[y]; ++j) {
-            const float* s = src.data() + std::size_t{t.first[y] + j} * width;
-            const float wj = w[j];
-            for (std::uint32_t x = 0; x < width; ++x) acc[x] += wj * s[x];
+    for_each_row_range(out_height, t.taps * width, [&](std::uint32_t begin, std::uint32_t end) {
+        std::vector<float> acc(width);
+        for (std::uint32_t y = begin; y < end; ++y) {
+            std::fill(acc.begin(), acc.end(), 0.0F);
+            const float* w = t.weights.data() + y * t.taps;
+            for (std::uint32_t j = 0; j < t.count[y]; ++j) {
+                const float* s = src.data() + std::size_t{t.first[y] + j} * width;
+                const float wj = w[j];
+                for (std::uint32_t x = 0; x < width; ++x) acc[x] += wj * s[x];
+            }
+            std::transform(acc.begin(), acc.end(), out.begin() + std::ptrdiff_t(std::size_t{y} * width), to_byte);
         }
-        std::transform(acc.begin(), acc.end(), out.begin() + std::ptrdiff_t(std::size_t{y} * width), to_byte);
-    }
+    });
     return out;
 }
 
