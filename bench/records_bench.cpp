@@ -9,30 +9,6 @@
 namespace kst {
 namespace {
 
-Experiment make_experiment(std::size_t images, std::size_t lanes) {
-    Experiment experiment;
-    experiment.metadata.workspace = "/data/lab/gel7";
-    experiment.state_file = "/data/lab/gel7/e.kst";
-    for (std::size_t i = 0; i < images; ++i) {
-        ImageData image;
-        image.name = "gel" + std::to_string(i) + ".tif";
-        image.rel_path = "blots/" + image.name;
-        for (std::size_t l = 0; l < lanes; ++l) {
-            Lane lane;
-            lane.background_threshold = 37;
-            Region region;
-            region.x = static_cast<std::uint32_t>(10 + 50 * l);
-            region.width = 40;
-            region.height = 18;
-            region.intensity = Intensity{151200, 26640, 720, 0.5, {1.25, 2.0}, {0.625, 1.0}};
-            lane.roi = region;
-            image.lanes.push_back(lane);
-        }
-        experiment.data.images.push_back(std::move(image));
-    }
-    return experiment;
-}
-
 // The bytes the records hold: fixed parts of every lane, region and
 // intensity, the factor lists and the texts.
 std::size_t payload_bytes(const Experiment& e) {
@@ -49,7 +25,7 @@ std::size_t payload_bytes(const Experiment& e) {
 }
 
 const Experiment& experiment_100x24() {
-    static const Experiment experiment = make_experiment(100, 24);
+    static const Experiment experiment = bench::measured_experiment(100, 24);
     return experiment;
 }
 

@@ -73,37 +73,13 @@ void BM_ScanWorkspace(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * scan_payload_bytes()));
 }
 
-// 200 images of 24 measured lanes each.
-Experiment large_experiment(const fs::path& folder) {
-    Experiment experiment;
-    experiment.metadata.workspace = folder;
-    experiment.state_file = folder / "e.kst";
-    for (int i = 0; i < 200; ++i) {
-        ImageData image;
-        image.name = "gel" + std::to_string(i) + ".tif";
-        image.rel_path = "blots/" + image.name;
-        for (int l = 0; l < 24; ++l) {
-            Region region;
-            region.x = static_cast<std::uint32_t>(10 + 50 * l);
-            region.width = 40;
-            region.height = 18;
-            region.intensity = Intensity{151200, 26640, 720, 0.5, {1.25, 2.0}, {0.625, 1.0}};
-            Lane lane;
-            lane.roi = region;
-            image.lanes.push_back(lane);
-        }
-        experiment.data.images.push_back(std::move(image));
-    }
-    return experiment;
-}
-
 std::size_t snapshot_payload_bytes(const Experiment& e) {
     return e.data.images.size() * (64 + e.data.images.front().lanes.size() * (sizeof(Lane) + sizeof(Intensity) + 32));
 }
 
 void BM_SnapshotBaselineMemcpy(benchmark::State& state) {
     BenchFolder folder;
-    bench::run_memcpy_baseline(state, snapshot_payload_bytes(large_experiment(folder.path())));
+    bench::run_memcpy_baseline(state, snapshot_payload_bytes(bench::measured_experiment(200, 24, folder.path())));
 }
 
 // One iteration: 1,000 snapshots sent as fast as the UI thread can copy and
@@ -111,7 +87,7 @@ void BM_SnapshotBaselineMemcpy(benchmark::State& state) {
 // finish and its results (one per write) are counted.
 void BM_SnapshotBurst(benchmark::State& state) {
     BenchFolder folder;
-    Experiment experiment = large_experiment(folder.path());
+    Experiment experiment = bench::measured_experiment(200, 24, folder.path());
     runtime::Runtime runtime;
     auto entered = runtime.enter();
     double writes = 0;
