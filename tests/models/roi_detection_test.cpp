@@ -8,6 +8,7 @@
 #include "models/image_data.h"
 #include "models/settings.h"
 #include "platform/log/capture.h"
+#include "support/decoded_images.h"
 
 namespace kst {
 namespace {
@@ -17,14 +18,7 @@ namespace {
 
 constexpr std::string_view kTarget = "kst_common::models::image_data";
 
-Region region(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
-    Region r;
-    r.x = x;
-    r.y = y;
-    r.width = w;
-    r.height = h;
-    return r;
-}
+using test::roi;
 
 struct Rect {
     std::uint32_t x0, y0, x1, y1;  // inclusive
@@ -62,7 +56,7 @@ Gel small_gel(int lanes, bool light_bands) {
                 signal[std::size_t{y} * kW + x] += 0.7 * std::exp(-std::log(2.0) * (std::pow(std::abs(u), 6) + std::pow(std::abs(v), 4)));
             }
         }
-        gel.bands.push_back(region(static_cast<std::uint32_t>(cx - band_w / 2), static_cast<std::uint32_t>(cy - band_h / 2),
+        gel.bands.push_back(roi(static_cast<std::uint32_t>(cx - band_w / 2), static_cast<std::uint32_t>(cy - band_h / 2),
                                    static_cast<std::uint32_t>(band_w), static_cast<std::uint32_t>(band_h)));
     }
     std::mt19937 rng(11);
@@ -94,7 +88,7 @@ void use_network(bool on) { settings::set_feature_enabled(Feature::AiBandDetecti
 
 TEST(RoiDetection, WithoutPixelsTheResultIsEmpty) {
     ImageData image;
-    EXPECT_TRUE(image.roi_detection(region(0, 0, 10, 10)).empty());
+    EXPECT_TRUE(image.roi_detection(roi(0, 0, 10, 10)).empty());
 }
 
 TEST(RoiDetection, NetworkFindsTheLanesOfASmallGel) {
@@ -170,7 +164,7 @@ TEST(RoiDetection, PositionFilterBoundsAreExclusive) {
     };
     for (const Case& c : cases) {
         const ImageData image = rectangles(400, 300, {c.rect});
-        const auto regions = image.roi_detection(region(10, 100, 20, c.ref_height));
+        const auto regions = image.roi_detection(roi(10, 100, 20, c.ref_height));
         const bool found = std::ranges::any_of(regions, [&](const Region& r) {
             return r.x == c.rect.x0 && r.y == c.rect.y0 && r.width == c.rect.x1 - c.rect.x0 && r.height == c.rect.y1 - c.rect.y0;
         });
@@ -181,7 +175,7 @@ TEST(RoiDetection, PositionFilterBoundsAreExclusive) {
 TEST(RoiDetection, ResultStartsWithTheUnchangedReference) {
     use_network(false);
     const ImageData image = rectangles(200, 120, {{10, 50, 20, 58}});
-    Region ref = region(0, 50, 5, 8);
+    Region ref = roi(0, 50, 5, 8);
     ref.intensity = Intensity{};
     log::Capture capture;
     const auto regions = image.roi_detection(ref);
@@ -201,7 +195,7 @@ TEST(RoiDetection, NothingPassingTheFilterLeavesTheReferenceAlone) {
     use_network(false);
     const ImageData image = rectangles(200, 120, {{2, 2, 12, 12}});
     log::Capture capture;
-    const Region ref = region(100, 60, 10, 10);
+    const Region ref = roi(100, 60, 10, 10);
     EXPECT_EQ(image.roi_detection(ref), std::vector<Region>{ref});
     EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Local Count: 0"));
     EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Interpolated count: 0"));
@@ -222,20 +216,20 @@ TEST(RegionInterpolate, FillsGapsWithReferenceSizedRegions) {
     };
     const Case cases[] = {
         {"two slots in a gap of 25",
-         {region(0, 100, 10, 20), region(35, 130, 10, 20)},
+         {roi(0, 100, 10, 20), roi(35, 130, 10, 20)},
          {{0, 100, 10, 20}, {11, 110, 10, 20}, {22, 120, 10, 20}, {35, 130, 10, 20}}},
         {"a gap of exactly one width is filled exactly",
-         {region(0, 0, 10, 20), region(20, 0, 10, 20)},
+         {roi(0, 0, 10, 20), roi(20, 0, 10, 20)},
          {{0, 0, 10, 20}, {10, 0, 10, 20}, {20, 0, 10, 20}}},
-        {"a gap one pixel narrower gets nothing", {region(0, 0, 10, 20), region(19, 0, 10, 20)}, {{0, 0, 10, 20}, {19, 0, 10, 20}}},
+        {"a gap one pixel narrower gets nothing", {roi(0, 0, 10, 20), roi(19, 0, 10, 20)}, {{0, 0, 10, 20}, {19, 0, 10, 20}}},
         {"y 2.5 rounds away from zero",
-         {region(0, 0, 10, 20), region(20, 5, 10, 20)},
+         {roi(0, 0, 10, 20), roi(20, 5, 10, 20)},
          {{0, 0, 10, 20}, {10, 3, 10, 20}, {20, 5, 10, 20}}},
-        {"overlapping neighbours get nothing", {region(0, 0, 10, 20), region(5, 0, 10, 20)}, {{0, 0, 10, 20}, {5, 0, 10, 20}}},
-        {"a single region is left alone", {region(7, 7, 3, 3)}, {{7, 7, 3, 3}}},
-        {"a reference of width 0 fills nothing", {region(0, 0, 0, 5), region(50, 0, 8, 5)}, {{0, 0, 0, 5}, {50, 0, 8, 5}}},
+        {"overlapping neighbours get nothing", {roi(0, 0, 10, 20), roi(5, 0, 10, 20)}, {{0, 0, 10, 20}, {5, 0, 10, 20}}},
+        {"a single region is left alone", {roi(7, 7, 3, 3)}, {{7, 7, 3, 3}}},
+        {"a reference of width 0 fills nothing", {roi(0, 0, 0, 5), roi(50, 0, 8, 5)}, {{0, 0, 0, 5}, {50, 0, 8, 5}}},
         {"later neighbours use the detected sizes for their gap",
-         {region(0, 0, 10, 10), region(12, 0, 4, 10), region(40, 10, 4, 10)},
+         {roi(0, 0, 10, 10), roi(12, 0, 4, 10), roi(40, 10, 4, 10)},
          {{0, 0, 10, 10}, {12, 0, 4, 10}, {17, 3, 10, 10}, {28, 7, 10, 10}, {40, 10, 4, 10}}},
     };
     for (const Case& c : cases) {
@@ -251,7 +245,7 @@ TEST(RegionInterpolate, FillsGapsWithReferenceSizedRegions) {
 
 TEST(RegionInterpolate, KeepsTheOrderOfEqualXAndLogs) {
     log::Capture capture;
-    Region a = region(0, 0, 10, 5), b = region(30, 0, 10, 5), c = region(30, 9, 10, 5);
+    Region a = roi(0, 0, 10, 5), b = roi(30, 0, 10, 5), c = roi(30, 9, 10, 5);
     std::vector<Region> regions{a, c, b};
     Region::interpolate(regions);
     ASSERT_EQ(regions.size(), 5u);
