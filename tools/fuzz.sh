@@ -10,7 +10,7 @@ seconds=${1:-600}
 build="$root/build/fuzz"
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKST_FUZZ=ON -DKST_BUILD_BENCH=OFF >/dev/null
+  -DKST_FUZZ=ON -DKST_BUILD_BENCH=OFF -DKST_WERROR=ON >/dev/null
 cmake --build "$build" --target kst_fuzz_experiment_json
 
 corpus="$build/corpus/experiment_json"

@@ -52,7 +52,7 @@ TEST(Records, HashFollowsStoredFieldsOnly) {
     };
     const Case cases[] = {
         {"name", [](Experiment& e) { e.metadata.name += "!"; }, true},
-        {"description", [](Experiment& e) { e.metadata.description = "d"; }, true},
+        {"description", [](Experiment& e) { e.metadata.description = std::string("d"); }, true},
         {"workspace", [](Experiment& e) { e.metadata.workspace = "/elsewhere"; }, true},
         {"tab", [](Experiment& e) { e.current_tab.category = TabCategory::Data; }, true},
         {"last tab", [](Experiment& e) { e.current_tab.last_ind = 1; }, true},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "models/alert.h"
@@ -189,7 +190,7 @@ TEST_F(Workspace, ImagesAreAppendedDepthFirstInListingOrder) {
 
 fs::path nested(int levels) {
     fs::path path;
-    for (int i = 1; i <= levels; ++i) path /= "d" + std::to_string(i);
+    for (int i = 1; i <= levels; ++i) path /= fmt::format("d{}", i);
     return path;
 }
 

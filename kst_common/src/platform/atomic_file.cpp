@@ -22,8 +22,14 @@ std::filesystem::path resolve_target(const std::filesystem::path& path) {
 }
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
-    const std::string random = Uuid::new_v4().to_string().substr(0, 8);
-    return target.parent_path() / ("." + target.filename().string() + "." + random + ".tmp");
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap
+    // (-Wrestrict) for a chain of operator+ on a temporary string.
+    std::string name = ".";
+    name += target.filename().string();
+    name += '.';
+    name += std::string_view(Uuid::new_v4().to_string()).substr(0, 8);
+    name += ".tmp";
+    return target.parent_path() / name;
 }
 
 // Opens a new temporary file beside the target; a name already taken is

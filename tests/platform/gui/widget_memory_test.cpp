@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "platform/gui/context.h"
@@ -16,7 +17,7 @@ struct Width {
     static constexpr std::string_view kTypeName = "Width";
     int value = 0;
 
-    [[nodiscard]] std::string to_text() const { return "[" + std::to_string(value) + "]"; }
+    [[nodiscard]] std::string to_text() const { return fmt::format("[{}]", value); }
     static std::expected<Width, std::string> from_text(std::string_view text) {
         if (text.size() < 3 || text.front() != '[' || text.back() != ']') return std::unexpected("not in brackets");
         return Width{std::stoi(std::string(text.substr(1, text.size() - 2)))};
