@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/gui/fonts.h"
 
 namespace kst::test {
@@ -10,6 +12,11 @@ ImTextureID CountingTextures::gray_texture(const GrayImage& image) {
     (void)image;
     ++requests;
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(requests));
+}
+
+void ItemLog::end_frame() {
+    last_ = std::move(current_);
+    current_.clear();
 }
 
 FrameDriver::FrameDriver(ImVec2 display_size) : imgui_(ImGui::CreateContext()) {
@@ -25,6 +32,7 @@ FrameDriver::FrameDriver(ImVec2 display_size) : imgui_(ImGui::CreateContext()) {
     int height = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
     ctx_ = std::make_unique<gui::Context>(textures_, fonts);
+    ctx_->set_item_recorder(&items_);
 }
 
 FrameDriver::~FrameDriver() {
@@ -41,6 +49,7 @@ void FrameDriver::frame(const std::function<void()>& draw) {
     ctx_->end_frame();
     ImGui::Render();
     textures_.end_frame();
+    items_.end_frame();
 }
 
 void FrameDriver::frames(int count, const std::function<void()>& draw) {
@@ -96,6 +105,32 @@ void FrameDriver::press_key(ImGuiKey key, const std::function<void()>& draw) {
     frame(draw);
     set_key(key, false);
     frame(draw);
+}
+
+std::optional<gui::ItemRecord> FrameDriver::find_item(std::string_view label, int occurrence) const {
+    for (const gui::ItemRecord& item : items()) {
+        if (item.label == label && occurrence-- == 0) return item;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> FrameDriver::item_labels() const {
+    std::vector<std::string> labels;
+    labels.reserve(items().size());
+    for (const gui::ItemRecord& item : items()) labels.push_back(item.label);
+    return labels;
+}
+
+bool FrameDriver::click_item(std::string_view label, const std::function<void()>& draw, ImGuiMouseButton button,
+                             int occurrence) {
+    const std::optional<gui::ItemRecord> item = find_item(label, occurrence);
+    if (!item) {
+        ADD_FAILURE() << "no item \"" << label << "\" (occurrence " << occurrence << ") in the last frame";
+        return false;
+    }
+    click(item->rect.GetCenter(), draw, button);
+    frame(draw);
+    return true;
 }
 
 }  // namespace kst::test

@@ -3,7 +3,9 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -21,6 +23,19 @@ public:
     void end_frame() override {}
 
     int requests = 0;
+};
+
+// Keeps the labelled items of the frame being drawn and of the frame before.
+class ItemLog final : public gui::ItemRecorder {
+public:
+    void record(gui::ItemRecord item) override { current_.push_back(std::move(item)); }
+    // The frame being drawn becomes the last frame.
+    void end_frame();
+    [[nodiscard]] const std::vector<gui::ItemRecord>& last_frame() const { return last_; }
+
+private:
+    std::vector<gui::ItemRecord> current_;
+    std::vector<gui::ItemRecord> last_;
 };
 
 // An ImGui context with a display size and the program's fonts but no
@@ -60,9 +75,28 @@ public:
     // A frame with the key down, then one with it up.
     void press_key(ImGuiKey key, const std::function<void()>& draw);
 
+    // Labelled items (buttons, menus, menu entries, selectables, headers,
+    // combo boxes, switches, text lines: see platform/gui/items.h) as the
+    // last frame drew them, in drawing order.
+    [[nodiscard]] const std::vector<gui::ItemRecord>& items() const { return items_.last_frame(); }
+    // The `occurrence`-th item (0 the first) of the last frame labelled
+    // `label`, if drawn.
+    [[nodiscard]] std::optional<gui::ItemRecord> find_item(std::string_view label, int occurrence = 0) const;
+    // The labels of the last frame's items, in drawing order.
+    [[nodiscard]] std::vector<std::string> item_labels() const;
+    // Clicks the centre of that item where the last frame drew it (as
+    // click() does, disabled or not), then draws one more frame, so that
+    // what the click opened (a menu, a combo list, a context menu) is on
+    // the screen: ImGui lays a new popup out unseen in its first frame. A
+    // missing item fails the test and clicks nothing; the result says
+    // whether it was found.
+    bool click_item(std::string_view label, const std::function<void()>& draw,
+                    ImGuiMouseButton button = ImGuiMouseButton_Left, int occurrence = 0);
+
 private:
     ImGuiContext* imgui_;
     CountingTextures textures_;
+    ItemLog items_;
     std::unique_ptr<gui::Context> ctx_;
     double frame_time_ = 1.0 / 60.0;
 };

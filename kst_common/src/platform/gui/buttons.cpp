@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "platform/gui/items.h"
+
 namespace kst::gui {
 
 bool selectable_button(const char* label, bool selected) {
@@ -10,6 +12,7 @@ bool selectable_button(const char* label, bool selected) {
     ImGui::PushStyleColor(ImGuiCol_Border, style.Colors[ImGuiCol_HeaderActive]);
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, selected ? 1.0F : 0.0F);
     const bool clicked = ImGui::Button(label);
+    note_item(label);
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);
     return clicked;

@@ -10,6 +10,12 @@ Context& Context::current() {
     return *context;
 }
 
+ItemRecorder* Context::item_recorder_of_frame() {
+    if (ImGui::GetCurrentContext() == nullptr) return nullptr;
+    const auto* context = static_cast<const Context*>(ImGui::GetIO().UserData);
+    return context != nullptr ? context->recorder_ : nullptr;
+}
+
 void Context::begin_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.UserData = this;

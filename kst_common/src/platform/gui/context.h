@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "platform/gui/fonts.h"
+#include "platform/gui/items.h"
 #include "platform/gui/panels.h"
 #include "platform/gui/textures.h"
 #include "platform/gui/widget_memory.h"
@@ -45,6 +46,13 @@ public:
     // The delay asked for in the last frame, if any.
     [[nodiscard]] std::optional<std::chrono::duration<double>> repaint_delay() const { return repaint_delay_; }
 
+    // Tests install a recorder to find the labelled items of a frame by
+    // their label (see items.h); nullptr removes it.
+    void set_item_recorder(ItemRecorder* recorder) { recorder_ = recorder; }
+    // The recorder of the frame being drawn; nullptr when there is none or
+    // no frame is being drawn.
+    static ItemRecorder* item_recorder_of_frame();
+
     // Seconds since the window's first frame: the time ImGui keeps.
     [[nodiscard]] static double input_time() { return ImGui::GetTime(); }
 
@@ -54,6 +62,7 @@ private:
     Fonts fonts_;
     PanelRegion screen_{ImRect()};
     std::optional<std::chrono::duration<double>> repaint_delay_;
+    ItemRecorder* recorder_ = nullptr;
 };
 
 // The id of a record kept once per window, made from its key text alone.

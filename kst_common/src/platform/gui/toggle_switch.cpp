@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "platform/gui/items.h"
+
 namespace kst::gui {
 
 bool toggle_switch(const char* id, bool* on) {
@@ -10,6 +12,7 @@ bool toggle_switch(const char* id, bool* on) {
     const float radius = height * 0.5F;
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton(id, ImVec2(width, height));
+    note_item(id);
     if (clicked) *on = !*on;
 
     const bool hovered = ImGui::IsItemHovered();
