@@ -40,9 +40,9 @@ public:
         const auto toggle = creation.ctx.memory().get_persisted<ProbeToggle>(toggle_id());
         std::printf("toggle restored: %s\n", toggle ? (toggle->on ? "on" : "off") : "none");
         std::fflush(stdout);
-        toasts_.push_back(gui::Toast{.message = "Experiment Loaded", .duration = std::chrono::seconds(3600)});
-        alerts_.push_back({"Workspace does not exist.", gui::AlertKind::Error, {255, 128, 128, 255}});
-        alerts_.push_back({"Failed to process all data files.", gui::AlertKind::Warning, {255, 255, 224, 255}});
+        toasts_.push_back(state::Toast{.message = "Experiment Loaded", .duration = std::chrono::seconds(3600)});
+        alerts_.push_back({"Workspace does not exist.", state::AlertKind::Error, {255, 128, 128, 255}});
+        alerts_.push_back({"Failed to process all data files.", state::AlertKind::Warning, {255, 255, 224, 255}});
     }
 
     void update(gui::Context& ctx, gui::Frame& frame) override {
@@ -69,7 +69,7 @@ public:
         if (++frames_ == 3 && std::getenv("KST_PROBE_DIALOG") != nullptr) ask_for_folder(frame);
     }
 
-    void save(gui::Store& store) override { store.set_string("probe_saves", std::to_string(++saves_)); }
+    void save(state::Store& store) override { store.set_string("probe_saves", std::to_string(++saves_)); }
 
 private:
     static ImGuiID toggle_id() { return gui::global_id("probe_toggle"); }
@@ -101,8 +101,8 @@ private:
         if (frame.store != nullptr && folder) frame.store->set_string("probe_folder", folder->string());
     }
 
-    std::deque<gui::Toast> toasts_;
-    std::vector<gui::Alert> alerts_;
+    std::deque<state::Toast> toasts_;
+    std::vector<state::Alert> alerts_;
     GrayImage gradient_ = make_gradient();
     int frames_ = 0;
     int saves_ = 0;

@@ -180,5 +180,5 @@ e2e_wait_exit() {
 e2e_store_file() {
     local folder
     folder=$(echo "$1" | tr -d ' ' | tr '[:upper:]' '[:lower:]')
-    echo "$XDG_DATA_HOME/$folder/app.ron"
+    echo "$XDG_DATA_HOME/$folder/$folder-state.txt"
 }

@@ -14,7 +14,7 @@ constexpr std::string_view kTarget = "kst_common::image_processing::band_detecti
 
 std::uint8_t state() { return **BAND_DETECTION_MODEL_LOAD_STATE().try_lock(); }
 bool slot_holds_session() { return (*BAND_DETECTION_MODEL().try_lock())->has_value(); }
-std::vector<gui::Alert> alerts() { return *ALERTS().lock(); }
+std::vector<state::Alert> alerts() { return *ALERTS().lock(); }
 
 TEST(BandDetectionModel, LoadsTheEmbeddedModelOnce) {
     EXPECT_EQ(state(), load_state::not_loaded);
@@ -48,7 +48,7 @@ TEST(BandDetectionModel, FailedLoadAlertsOnceAndCanBeRetried) {
     EXPECT_EQ(queued.front().message,
               "Failed to load the band detection model.\nRestart the app and contact support if the issue "
               "persists.\nYou may continue but expect significantly degraded performance.");
-    EXPECT_EQ(queued.front().kind, gui::AlertKind::Warning);
+    EXPECT_EQ(queued.front().kind, state::AlertKind::Warning);
 
     // Switching the feature on again retries; with the library back it loads.
     onnx::set_library_path(onnx::default_library_path());

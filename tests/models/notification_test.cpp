@@ -35,22 +35,22 @@ TEST_F(Notifications, ToastsQueueInTheOrderRaisedWithTheirMessages) {
 TEST_F(Notifications, AlertRowsCarryKindColourAndMessage) {
     struct Case {
         AlertCode code;
-        gui::AlertKind kind;
-        gui::Color32 colour;
+        state::AlertKind kind;
+        state::Color32 colour;
         std::string_view message;
     };
     const Case cases[] = {
-        {2, gui::AlertKind::Error, alert::kLightRed, "App state file read error."},
-        {7, gui::AlertKind::Warning, alert::kLightYellow,
+        {2, state::AlertKind::Error, alert::kLightRed, "App state file read error."},
+        {7, state::AlertKind::Warning, alert::kLightYellow,
          "Failed to process all data files in new workspace. Some data may be missing."},
-        {8, gui::AlertKind::Success, gui::Color32{0, 0, 0, 0}, ""},
-        {53, gui::AlertKind::Warning, alert::kLightYellow,
+        {8, state::AlertKind::Success, state::Color32{0, 0, 0, 0}, ""},
+        {53, state::AlertKind::Warning, alert::kLightYellow,
          "Failed to load the band detection model.\nRestart the app and contact support if the issue persists.\n"
          "You may continue but expect significantly degraded performance."},
-        {56, gui::AlertKind::Error, alert::kLightRed, "Image not found. Please check the file path."},
+        {56, state::AlertKind::Error, alert::kLightRed, "Image not found. Please check the file path."},
     };
     for (const Case& c : cases) {
-        const gui::Alert made = alert::alert_from_code(c.code);
+        const state::Alert made = alert::alert_from_code(c.code);
         EXPECT_EQ(made.kind, c.kind) << int(c.code);
         EXPECT_EQ(made.color, c.colour) << int(c.code);
         EXPECT_EQ(made.message, c.message) << int(c.code);
@@ -61,7 +61,7 @@ TEST_F(Notifications, AlertRowsCarryKindColourAndMessage) {
 TEST_F(Notifications, AddAlertLogsAtTheKindsLevel) {
     log::Capture capture;
     alert::add_alert_from_code(7);
-    alert::add_alert(gui::Alert{"done", gui::AlertKind::Success, {}});
+    alert::add_alert(state::Alert{"done", state::AlertKind::Success, {}});
     alert::add_alert_from_code(9);
     EXPECT_TRUE(capture.contains(log::Level::warn, kAlertTarget, alert::alert_msg(7)));
     EXPECT_TRUE(capture.contains(log::Level::info, kAlertTarget, "done"));

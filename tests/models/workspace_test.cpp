@@ -29,7 +29,7 @@ protected:
     // The messages of the queued alerts, in order.
     static std::vector<std::string> alerts() {
         std::vector<std::string> messages;
-        for (const gui::Alert& alert : *ALERTS().lock()) messages.push_back(alert.message);
+        for (const state::Alert& alert : *ALERTS().lock()) messages.push_back(alert.message);
         return messages;
     }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gui/notification_records.h"
+#include "platform/state/notification_records.h"
 #include "platform/guarded.h"
 
 namespace kst {
@@ -13,23 +13,23 @@ namespace kst {
 using AlertCode = std::uint8_t;
 
 // The list of alerts waiting to be drawn; made on first use, empty at start.
-Guarded<std::vector<gui::Alert>>& ALERTS();
+Guarded<std::vector<state::Alert>>& ALERTS();
 
 namespace alert {
 
-inline constexpr gui::Color32 kLightRed{255, 128, 128, 255};
-inline constexpr gui::Color32 kLightYellow{255, 255, 224, 255};
+inline constexpr state::Color32 kLightRed{255, 128, 128, 255};
+inline constexpr state::Color32 kLightYellow{255, 255, 224, 255};
 
 // The message of a code; empty for codes outside the table.
 std::string_view alert_msg(AlertCode code);
 
 // A new alert with the row's message, kind and colour; nothing is queued.
-gui::Alert alert_from_code(AlertCode code);
+state::Alert alert_from_code(AlertCode code);
 
 // Logs the alert's message at its kind's level (error, warn, else info) under
 // "kst_common::models::alert" and queues it, waiting for the list's lock. A
 // poisoned lock loses the alert and logs a warning.
-void add_alert(gui::Alert alert);
+void add_alert(state::Alert alert);
 
 // alert_from_code followed by add_alert.
 void add_alert_from_code(AlertCode code);

@@ -6,8 +6,8 @@
 
 namespace kst {
 
-Guarded<std::deque<gui::Toast>>& TOASTS() {
-    static Guarded<std::deque<gui::Toast>> queue;
+Guarded<std::deque<state::Toast>>& TOASTS() {
+    static Guarded<std::deque<state::Toast>> queue;
     return queue;
 }
 
@@ -35,7 +35,7 @@ std::string_view toast_msg(ToastCode code) {
 }
 
 void add_toast_from_code(ToastCode code) {
-    gui::Toast toast{.message = std::string(toast_msg(code))};
+    state::Toast toast{.message = std::string(toast_msg(code))};
     auto lock = TOASTS().lock();
     if (lock.poisoned()) {
         log::warn("kst_common::models::toast", "Failed to lock TOASTS mutex to add toast.");

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/gui/notification_records.h"
+#include "platform/state/notification_records.h"
 #include "platform/guarded.h"
 
 namespace kst {
@@ -13,7 +13,7 @@ namespace kst {
 using ToastCode = std::uint8_t;
 
 // The queue of toasts waiting to be drawn; made on first use, empty at start.
-Guarded<std::deque<gui::Toast>>& TOASTS();
+Guarded<std::deque<state::Toast>>& TOASTS();
 
 namespace toast {
 

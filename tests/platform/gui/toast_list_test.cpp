@@ -12,13 +12,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-Toast toast_made(std::string message, Clock::time_point created) {
-    return Toast{.message = std::move(message), .created = created};
+state::Toast toast_made(std::string message, Clock::time_point created) {
+    return state::Toast{.message = std::move(message), .created = created};
 }
 
-std::vector<std::string> messages(const std::deque<Toast>& toasts) {
+std::vector<std::string> messages(const std::deque<state::Toast>& toasts) {
     std::vector<std::string> out;
-    for (const Toast& toast : toasts) out.push_back(toast.message);
+    for (const state::Toast& toast : toasts) out.push_back(toast.message);
     return out;
 }
 
@@ -31,7 +31,7 @@ TEST(ToastList, AToastIsShownForThreeSeconds) {
     const Case cases[] = {{milliseconds(0), true}, {milliseconds(2999), true}, {milliseconds(3000), false},
                           {milliseconds(60000), false}};
     for (const Case& c : cases) {
-        std::deque<Toast> toasts = {toast_made("Experiment Loaded", now - c.age)};
+        std::deque<state::Toast> toasts = {toast_made("Experiment Loaded", now - c.age)};
         drop_old_toasts(toasts, 3, now);
         EXPECT_EQ(toasts.size(), c.kept ? 1u : 0u) << c.age.count() << " ms old";
     }
@@ -39,7 +39,7 @@ TEST(ToastList, AToastIsShownForThreeSeconds) {
 
 TEST(ToastList, KeepsTheNewestWhenMoreThanTheLimitAreQueued) {
     const Clock::time_point now = Clock::now();
-    std::deque<Toast> toasts;
+    std::deque<state::Toast> toasts;
     for (const char* message : {"1", "2", "3", "4", "5"}) toasts.push_back(toast_made(message, now));
     drop_old_toasts(toasts, 3, now);
     EXPECT_EQ(messages(toasts), (std::vector<std::string>{"3", "4", "5"}));
@@ -47,7 +47,7 @@ TEST(ToastList, KeepsTheNewestWhenMoreThanTheLimitAreQueued) {
 
 TEST(ToastList, ExpiredToastsGoBeforeTheLimitCounts) {
     const Clock::time_point now = Clock::now();
-    std::deque<Toast> toasts = {toast_made("old", now - milliseconds(3500)), toast_made("a", now),
+    std::deque<state::Toast> toasts = {toast_made("old", now - milliseconds(3500)), toast_made("a", now),
                                 toast_made("b", now), toast_made("c", now)};
     drop_old_toasts(toasts, 3, now);
     EXPECT_EQ(messages(toasts), (std::vector<std::string>{"a", "b", "c"}));
@@ -56,7 +56,7 @@ TEST(ToastList, ExpiredToastsGoBeforeTheLimitCounts) {
 TEST(ToastList, ShowingDropsOldToastsAndAsksForAFrameWhenTheNextOneExpires) {
     test::FrameDriver driver;
     const Clock::time_point now = Clock::now();
-    std::deque<Toast> toasts = {toast_made("gone", now - milliseconds(4000)), toast_made("Undo Performed", now - milliseconds(1000)),
+    std::deque<state::Toast> toasts = {toast_made("gone", now - milliseconds(4000)), toast_made("Undo Performed", now - milliseconds(1000)),
                                 toast_made("Redo Performed", now)};
     driver.frame([&] { ToastList{"toasts_main", 3}.show(toasts, now); });
     EXPECT_EQ(messages(toasts), (std::vector<std::string>{"Undo Performed", "Redo Performed"}));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/context.h"
+#include "platform/gui/widget_memory_text.h"
 #include "platform/log/capture.h"
 #include "ui_support/frame_driver.h"
 
@@ -101,6 +102,27 @@ TEST(WidgetMemory, GlobalIdsIgnoreTheRegionAndRegionIdsDependOnIt) {
     EXPECT_NE(region_a, region_b);
     test::FrameDriver other;
     EXPECT_EQ(global_id("page_ui_state"), global_a) << "the same in every run";
+}
+
+TEST(WidgetMemoryText, RecordsRoundTripThroughOneStoreEntry) {
+    WidgetMemory memory;
+    memory.restore({{0x1a2b3c4d, "PageUiState", "(show_settings:true)"}, {7, "Some_Type", "(text:\"a\\\"b\")"}});
+    const std::string text = widget_memory_text(memory);
+    EXPECT_EQ(text, "{Some_Type_00000007:\"(text:\\\"a\\\\\\\"b\\\")\",PageUiState_1a2b3c4d:\"(show_settings:true)\"}");
+    WidgetMemory restored;
+    restore_widget_memory(restored, text);
+    EXPECT_EQ(restored.stored_records(), memory.stored_records());
+}
+
+TEST(WidgetMemoryText, AnUnreadableTextRestoresNothingWithAWarning) {
+    for (const std::string_view text : {"{PageUiState:\"()\"}", "{PageUiState_zz:\"()\"}", "{_1:\"()\"}", "[", "{a_1:()}"}) {
+        log::Capture capture;
+        WidgetMemory memory;
+        memory.restore({{1, "Old", "()"}});
+        restore_widget_memory(memory, std::string(text));
+        EXPECT_TRUE(memory.stored_records().empty()) << text;
+        EXPECT_EQ(capture.records().size(), 1u) << text;
+    }
 }
 
 }  // namespace

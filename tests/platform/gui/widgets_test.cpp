@@ -85,11 +85,11 @@ TEST(SelectableButton, ClicksSelectTheTabTheyShow) {
 
 TEST(AlertList, AClickedAlertGoesAndTheOthersStay) {
     FrameDriver driver;
-    std::vector<Alert> alerts = {
-        {"Workspace does not exist.", AlertKind::Error, Color32{255, 128, 128, 255}},
-        {"Failed to load the band detection model.\nRestart the app.\nYou may continue.", AlertKind::Warning,
-         Color32{255, 255, 224, 255}},
-        {"", AlertKind::Success, Color32{0, 0, 0, 0}},
+    std::vector<state::Alert> alerts = {
+        {"Workspace does not exist.", state::AlertKind::Error, state::Color32{255, 128, 128, 255}},
+        {"Failed to load the band detection model.\nRestart the app.\nYou may continue.", state::AlertKind::Warning,
+         state::Color32{255, 255, 224, 255}},
+        {"", state::AlertKind::Success, state::Color32{0, 0, 0, 0}},
     };
     // Points just inside the top of the first and the second alert, the
     // first being one line high.
@@ -107,10 +107,10 @@ TEST(AlertList, AClickedAlertGoesAndTheOthersStay) {
     driver.click(second, draw);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[0].message, "Workspace does not exist.");
-    EXPECT_EQ(alerts[1].kind, AlertKind::Success);
+    EXPECT_EQ(alerts[1].kind, state::AlertKind::Success);
     driver.click(first, draw);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].kind, AlertKind::Success);
+    EXPECT_EQ(alerts[0].kind, state::AlertKind::Success);
 }
 
 TEST(Spinner, AsksForTheNextFrameAtOnce) {

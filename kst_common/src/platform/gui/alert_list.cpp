@@ -8,18 +8,18 @@
 namespace kst::gui {
 namespace {
 
-const char* kind_icon(AlertKind kind) {
+const char* kind_icon(state::AlertKind kind) {
     switch (kind) {
-        case AlertKind::Success: return "\u2714";
-        case AlertKind::Info: return "\u2139";
-        case AlertKind::Warning: return "\u26A0";
-        case AlertKind::Error: return "\u2716";
+        case state::AlertKind::Success: return "\u2714";
+        case state::AlertKind::Info: return "\u2139";
+        case state::AlertKind::Warning: return "\u26A0";
+        case state::AlertKind::Error: return "\u2716";
     }
     return "";
 }
 
 // Draws one alert across the available width; true when it was clicked.
-bool draw_alert(const Alert& alert) {
+bool draw_alert(const state::Alert& alert) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const std::string label = std::string(kind_icon(alert.kind)) + "  " + alert.message;
     const float width = ImGui::GetContentRegionAvail().x;
@@ -47,7 +47,7 @@ bool draw_alert(const Alert& alert) {
 
 }  // namespace
 
-void AlertList::show(std::vector<Alert>& alerts) const {
+void AlertList::show(std::vector<state::Alert>& alerts) const {
     ImGui::PushID(id);
     std::optional<std::size_t> dismissed;
     for (std::size_t i = 0; i < alerts.size(); ++i) {

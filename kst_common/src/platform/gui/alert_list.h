@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/gui/notification_records.h"
+#include "platform/state/notification_records.h"
 
 namespace kst::gui {
 
@@ -13,7 +13,7 @@ struct AlertList {
     const char* id = "alerts";
 
     // Draws every alert and removes the ones clicked in this frame.
-    void show(std::vector<Alert>& alerts) const;
+    void show(std::vector<state::Alert>& alerts) const;
 };
 
 }  // namespace kst::gui

@@ -15,7 +15,7 @@ constexpr float kBottomClearance = 40.0F;
 constexpr float kMaxTextWidth = 320.0F;
 
 // Draws one toast with its bottom-right corner at `corner`; gives its height.
-float draw_toast(ImDrawList* draw, ImVec2 corner, const Toast& toast) {
+float draw_toast(ImDrawList* draw, ImVec2 corner, const state::Toast& toast) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* text = toast.message.c_str();
     const ImVec2 text_size = ImGui::CalcTextSize(text, nullptr, false, kMaxTextWidth);
@@ -30,12 +30,12 @@ float draw_toast(ImDrawList* draw, ImVec2 corner, const Toast& toast) {
 
 }  // namespace
 
-void drop_old_toasts(std::deque<Toast>& toasts, std::size_t max_toasts, std::chrono::steady_clock::time_point now) {
-    std::erase_if(toasts, [now](const Toast& toast) { return now >= toast.created + toast.duration; });
+void drop_old_toasts(std::deque<state::Toast>& toasts, std::size_t max_toasts, std::chrono::steady_clock::time_point now) {
+    std::erase_if(toasts, [now](const state::Toast& toast) { return now >= toast.created + toast.duration; });
     while (toasts.size() > max_toasts) toasts.pop_front();
 }
 
-void ToastList::show(std::deque<Toast>& toasts, std::chrono::steady_clock::time_point now) const {
+void ToastList::show(std::deque<state::Toast>& toasts, std::chrono::steady_clock::time_point now) const {
     drop_old_toasts(toasts, max_toasts, now);
     if (toasts.empty()) return;
     ImGui::PushID(id);

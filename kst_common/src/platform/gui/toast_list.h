@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "platform/gui/notification_records.h"
+#include "platform/state/notification_records.h"
 
 namespace kst::gui {
 
@@ -17,11 +17,11 @@ struct ToastList {
 
     // Drops the expired toasts, then the oldest while more than max_toasts
     // remain, and draws the rest, the newest at the bottom.
-    void show(std::deque<Toast>& toasts,
+    void show(std::deque<state::Toast>& toasts,
               std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now()) const;
 };
 
 // The first step of ToastList::show on its own.
-void drop_old_toasts(std::deque<Toast>& toasts, std::size_t max_toasts, std::chrono::steady_clock::time_point now);
+void drop_old_toasts(std::deque<state::Toast>& toasts, std::size_t max_toasts, std::chrono::steady_clock::time_point now);
 
 }  // namespace kst::gui

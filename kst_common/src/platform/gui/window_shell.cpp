@@ -91,13 +91,13 @@ struct Backends {
     }
 };
 
-std::optional<Store> open_store(std::string_view app_name) {
-    const std::optional<std::filesystem::path> dir = storage_dir(app_name);
-    if (!dir) {
+std::optional<state::Store> open_store(std::string_view app_name) {
+    std::optional<std::filesystem::path> file = state::store_file(app_name);
+    if (!file) {
         log::warn(kTarget, "Neither XDG_DATA_HOME nor HOME is set; nothing is stored");
         return std::nullopt;
     }
-    return Store::open(*dir / "app.ron");
+    return state::Store::open(std::move(*file));
 }
 
 void draw_frame(GLFWwindow* window, Context& ctx, App& app, Frame& frame, GlTextures& textures) {
@@ -121,7 +121,7 @@ void draw_frame(GLFWwindow* window, Context& ctx, App& app, Frame& frame, GlText
 
 // The application's entries and the widget memory go into the store, which
 // is then written to disk.
-void save_point(App& app, Context& ctx, Store* store) {
+void save_point(App& app, Context& ctx, state::Store* store) {
     if (store == nullptr) return;
     app.save(*store);
     store->set_string(kWidgetMemoryKey, widget_memory_text(ctx.memory()));
@@ -130,7 +130,7 @@ void save_point(App& app, Context& ctx, Store* store) {
     }
 }
 
-void run_loop(GLFWwindow* window, Context& ctx, App& app, Store* store, GlTextures& textures) {
+void run_loop(GLFWwindow* window, Context& ctx, App& app, state::Store* store, GlTextures& textures) {
     Frame frame{store};
     auto last_save = std::chrono::steady_clock::now();
     std::chrono::duration<double> wait{0};
@@ -195,8 +195,8 @@ std::expected<void, ShellError> run_native(std::string_view app_name, const AppC
     backends.opengl = ImGui_ImplOpenGL3_Init("#version 150");
     if (!backends.glfw || !backends.opengl) return fail(ShellError::Kind::GlContext, "cannot set up OpenGL drawing");
 
-    std::optional<Store> store = open_store(app_name);
-    Store* store_ptr = store ? &*store : nullptr;
+    std::optional<state::Store> store = open_store(app_name);
+    state::Store* store_ptr = store ? &*store : nullptr;
     GlTextures textures;
     Context ctx(textures, fonts);
     if (store_ptr != nullptr) restore_widget_memory(ctx.memory(), store_ptr->get_string(kWidgetMemoryKey));

@@ -8,14 +8,14 @@
 #include <string_view>
 
 #include "platform/gui/context.h"
-#include "platform/gui/store.h"
+#include "platform/state/store.h"
 
 namespace kst::gui {
 
 // What a frame offers the application besides the GUI context.
 struct Frame {
     // The persistent store, when the shell has one.
-    Store* store = nullptr;
+    state::Store* store = nullptr;
 };
 
 // An application the window shell runs.
@@ -26,7 +26,7 @@ public:
     virtual void update(Context& ctx, Frame& frame) = 0;
     // Writes what the application keeps into the store. Called at every save
     // point, right before the store is written to disk.
-    virtual void save(Store& store) { (void)store; }
+    virtual void save(state::Store& store) { (void)store; }
     // Time between the save points while the window is open; the last save
     // point is when the window closes.
     [[nodiscard]] virtual std::chrono::seconds auto_save_interval() const { return std::chrono::seconds(30); }
@@ -36,7 +36,7 @@ public:
 // already restored) and the store, when the shell has one.
 struct CreationContext {
     Context& ctx;
-    Store* store = nullptr;
+    state::Store* store = nullptr;
 };
 
 using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
@@ -55,7 +55,7 @@ struct ShellError {
 // Opens a window titled `app_name`, creates the application in it and runs
 // the frame loop until the user closes the window. A frame is drawn on
 // input, and otherwise after the delay the application asked for, at most
-// one second. The store lives in storage_dir(app_name) as "app.ron" and holds
+// one second. The store lives in state::store_file(app_name) and holds
 // the application's entries and the persisted widget memory; it is written
 // at every save point.
 std::expected<void, ShellError> run_native(std::string_view app_name, const AppCreator& create);

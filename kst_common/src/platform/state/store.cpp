@@ -1,4 +1,4 @@
-#include "platform/gui/store.h"
+#include "platform/state/store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +11,10 @@
 #include "platform/notation/reader.h"
 #include "platform/notation/writer.h"
 
-namespace kst::gui {
+namespace kst::state {
 namespace {
 
-constexpr std::string_view kTarget = "kst_common::platform::gui";
+constexpr std::string_view kTarget = "kst_common::platform::state";
 
 // The file holds one map from key to text: {app:"...",widget_memory:"..."}.
 notation::Result<std::map<std::string, std::string, std::less<>>> parse_entries(std::string_view text) {
@@ -41,6 +41,15 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& file) {
     text << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(text).str();
+}
+
+// The application's name in lower case without spaces.
+std::string folder_name(std::string_view app_name) {
+    std::string folder;
+    for (const char c : app_name) {
+        if (c != ' ') folder.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return folder;
 }
 
 bool is_identifier(std::string_view key) {
@@ -102,10 +111,7 @@ std::expected<void, IoError> Store::flush() const {
 }
 
 std::optional<std::filesystem::path> storage_dir(std::string_view app_name) {
-    std::string folder;
-    for (const char c : app_name) {
-        if (c != ' ') folder.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
+    const std::string folder = folder_name(app_name);
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
         return std::filesystem::path(data) / folder;
     }
@@ -115,4 +121,10 @@ std::optional<std::filesystem::path> storage_dir(std::string_view app_name) {
     return std::nullopt;
 }
 
-}  // namespace kst::gui
+std::optional<std::filesystem::path> store_file(std::string_view app_name) {
+    std::optional<std::filesystem::path> dir = storage_dir(app_name);
+    if (!dir) return std::nullopt;
+    return *dir / (folder_name(app_name) + "-state.txt");
+}
+
+}  // namespace kst::state

@@ -6,7 +6,7 @@
 
 // The records the toast list and the alert list draw. They carry no GUI type,
 // so the core library queues them and the UI library draws them.
-namespace kst::gui {
+namespace kst::state {
 
 // An 8-bit RGBA colour.
 struct Color32 {
@@ -37,4 +37,4 @@ struct Alert {
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 
-}  // namespace kst::gui
+}  // namespace kst::state

@@ -1,4 +1,4 @@
-#include "platform/gui/undoer.h"
+#include "platform/state/undoer.h"
 
 #include <functional>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kst::gui {
+namespace kst::state {
 namespace {
 
 // The application keeps an optional state (no experiment open is a state too).
@@ -169,4 +169,4 @@ TEST(Undoer, AChangeAfterUndoDropsTheRedoPoints) {
 }
 
 }  // namespace
-}  // namespace kst::gui
+}  // namespace kst::state

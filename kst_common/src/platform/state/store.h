@@ -9,7 +9,7 @@
 
 #include "platform/io_error.h"
 
-namespace kst::gui {
+namespace kst::state {
 
 // The persistent key-value store of the window shell: one text per key, kept
 // in one file. Keys are identifiers (letters, digits, underscores). The file
@@ -40,4 +40,8 @@ private:
 // case without spaces; nothing when neither variable is set.
 std::optional<std::filesystem::path> storage_dir(std::string_view app_name);
 
-}  // namespace kst::gui
+// The store file of `app_name` in its storage folder, named after what it
+// holds: <name>-state.txt ("kestrane-state.txt"); nothing without a folder.
+std::optional<std::filesystem::path> store_file(std::string_view app_name);
+
+}  // namespace kst::state

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace kst::gui {
+namespace kst::state {
 
 // When the undo history takes a new undo point.
 struct UndoSettings {
@@ -127,4 +127,4 @@ private:
     std::optional<Flux> flux_;
 };
 
-}  // namespace kst::gui
+}  // namespace kst::state

@@ -1,4 +1,4 @@
-#include "platform/gui/store.h"
+#include "platform/state/store.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/widget_memory_text.h"
 #include "platform/log/capture.h"
 
-namespace kst::gui {
+namespace kst::state {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,7 +22,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    [[nodiscard]] fs::path file() const { return dir_ / "kestrane" / "app.ron"; }
+    [[nodiscard]] fs::path file() const { return dir_ / "kestrane" / "kestrane-state.txt"; }
 
     static void write(const fs::path& path, std::string_view text) {
         fs::create_directories(path.parent_path());
@@ -63,13 +62,13 @@ TEST_F(StoreTest, AFlushLeavesOnlyTheStoreFileBehind) {
     ASSERT_TRUE(store.flush().has_value());
     std::vector<fs::path> names;
     for (const auto& entry : fs::directory_iterator(file().parent_path())) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, std::vector<fs::path>{"app.ron"});
+    EXPECT_EQ(names, std::vector<fs::path>{"kestrane-state.txt"});
     EXPECT_EQ(Store::open(file()).get_string("app"), "(a:2)");
 }
 
 TEST_F(StoreTest, AFailedFlushReportsTheErrorAndChangesNothing) {
     write(dir_ / "blocker", "a file where the folder should be");
-    Store store(dir_ / "blocker" / "app.ron");
+    Store store(dir_ / "blocker" / "kestrane-state.txt");
     store.set_string("app", "(a:1)");
     const auto written = store.flush();
     ASSERT_FALSE(written.has_value());
@@ -140,28 +139,11 @@ TEST(StorageDir, FollowsTheDataFolderOfTheUser) {
     }
     ::setenv("XDG_DATA_HOME", "/data", 1);
     EXPECT_EQ(storage_dir("My App"), fs::path("/data/myapp"));
-}
-
-TEST(WidgetMemoryText, RecordsRoundTripThroughOneStoreEntry) {
-    WidgetMemory memory;
-    memory.restore({{0x1a2b3c4d, "PageUiState", "(show_settings:true)"}, {7, "Some_Type", "(text:\"a\\\"b\")"}});
-    const std::string text = widget_memory_text(memory);
-    EXPECT_EQ(text, "{Some_Type_00000007:\"(text:\\\"a\\\\\\\"b\\\")\",PageUiState_1a2b3c4d:\"(show_settings:true)\"}");
-    WidgetMemory restored;
-    restore_widget_memory(restored, text);
-    EXPECT_EQ(restored.stored_records(), memory.stored_records());
-}
-
-TEST(WidgetMemoryText, AnUnreadableTextRestoresNothingWithAWarning) {
-    for (const std::string_view text : {"{PageUiState:\"()\"}", "{PageUiState_zz:\"()\"}", "{_1:\"()\"}", "[", "{a_1:()}"}) {
-        log::Capture capture;
-        WidgetMemory memory;
-        memory.restore({{1, "Old", "()"}});
-        restore_widget_memory(memory, std::string(text));
-        EXPECT_TRUE(memory.stored_records().empty()) << text;
-        EXPECT_EQ(capture.records().size(), 1u) << text;
-    }
+    EXPECT_EQ(store_file("Kestrane"), fs::path("/data/kestrane/kestrane-state.txt"));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(store_file("Kestrane"), std::nullopt);
 }
 
 }  // namespace
-}  // namespace kst::gui
+}  // namespace kst::state
