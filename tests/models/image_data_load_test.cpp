@@ -42,10 +42,10 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
     const std::string png = (dir_.path() / "gel.png").string();
     const std::string bmpx = (dir_.path() / "gel.bmpx").string();
     const Case cases[] = {
-        {"no base path", false, nullptr, "Base path is not set for ImageData. Cannot load image.", 56},
-        {"missing file", true, nullptr, "Image path does not exist: " + png, 56},
-        {"not an image", true, "gel.png", "Failed to load image from path: " + png, 55},
-        {"unknown extension", true, "gel.bmpx", "Failed to load image from path: " + bmpx, 55},
+        {"no base path", false, nullptr, "Base path is not set for ImageData. Cannot load image.", AlertCode::ImageNotFound},
+        {"missing file", true, nullptr, "Image path does not exist: " + png, AlertCode::ImageNotFound},
+        {"not an image", true, "gel.png", "Failed to load image from path: " + png, AlertCode::ImageUnreadable},
+        {"unknown extension", true, "gel.bmpx", "Failed to load image from path: " + bmpx, AlertCode::ImageUnreadable},
     };
     for (const Case& c : cases) {
         ALERTS().lock()->clear();
@@ -55,7 +55,7 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
         if (!c.with_base_path) image.base_path.reset();
         log::Capture capture;
         image.try_load_image();
-        EXPECT_EQ(image.load_state, image_load_state::failed) << c.what;
+        EXPECT_EQ(image.load_state, ImageLoadState::Failed) << c.what;
         EXPECT_FALSE(image.processor.has_value()) << c.what;
         EXPECT_TRUE(capture.contains(log::Level::error, kTarget, c.log)) << c.what;
         ASSERT_EQ(ALERTS().lock()->size(), 1u) << c.what;
@@ -96,7 +96,7 @@ TEST_F(TryLoadImage, DecodesEachListedKindOnceIntoTheGreyWorkingCopy) {
     for (const Case& c : cases) {
         ImageData image = image_at(c.rel_path);
         image.try_load_image();
-        ASSERT_EQ(image.load_state, image_load_state::loaded) << c.rel_path;
+        ASSERT_EQ(image.load_state, ImageLoadState::Loaded) << c.rel_path;
         ASSERT_TRUE(image.processor.has_value());
         const GrayImage& gray = image.processor->gray_image;
         EXPECT_EQ(gray.width, c.width);
@@ -114,7 +114,7 @@ TEST_F(TryLoadImage, DecodesEachListedKindOnceIntoTheGreyWorkingCopy) {
 }
 
 TEST_F(TryLoadImage, DoesNothingUnlessNotTriedYet) {
-    for (const std::uint8_t state : {image_load_state::loading, image_load_state::loaded, image_load_state::failed}) {
+    for (const ImageLoadState state : {ImageLoadState::Loading, ImageLoadState::Loaded, ImageLoadState::Failed}) {
         ImageData image = image_at("missing.png");
         image.load_state = state;
         image.try_load_image();

@@ -33,7 +33,7 @@ TEST(Records, DefaultsOfImagesAndLanes) {
     const ImageData image;
     EXPECT_EQ(image.name, "Unnamed");
     EXPECT_TRUE(image.settings.invert);
-    EXPECT_EQ(image.load_state, image_load_state::not_tried);
+    EXPECT_EQ(image.load_state, ImageLoadState::NotTried);
     EXPECT_FALSE(image.odd_width_toggle || image.odd_height_toggle);
     const Lane lane;
     EXPECT_FALSE(lane.is_control);
@@ -67,7 +67,7 @@ TEST(Records, HashFollowsStoredFieldsOnly) {
         {"control copy", [](Experiment& e) { e.data.images[1].associated_control_image = e.data.images[0]; }, true},
         {"state_file", [](Experiment& e) { e.state_file = "/other.kst"; }, false},
         {"base_path", [](Experiment& e) { e.data.images[0].base_path = "/data"; }, false},
-        {"load_state", [](Experiment& e) { e.data.images[0].load_state = image_load_state::failed; }, false},
+        {"load_state", [](Experiment& e) { e.data.images[0].load_state = ImageLoadState::Failed; }, false},
         {"toggle", [](Experiment& e) { e.data.images[0].odd_width_toggle = true; }, false},
         {"pixels", [](Experiment& e) { e.data.images[0].processor = small_processor(); }, false},
     };

@@ -132,7 +132,7 @@ TEST(RoiDetection, PathChoiceFollowsTheSwitchAndTheModelSlot) {
 TEST(RoiDetection, FailedModelLoadFallsBackToTheThresholdPath) {
     onnx::set_library_path("/nonexistent/libonnxruntime.so.1");
     EXPECT_FALSE(band_detection_model::try_load());
-    EXPECT_EQ(**BAND_DETECTION_MODEL_LOAD_STATE().try_lock(), band_detection_model::load_state::failed);
+    EXPECT_EQ(**BAND_DETECTION_MODEL_LOAD_STATE().try_lock(), ModelLoadState::Failed);
     const Gel light = small_gel(5, true);
     EXPECT_EQ(light.image.roi_detection(light.bands.front()).size(), 1u);
     const Gel dark = small_gel(5, false);

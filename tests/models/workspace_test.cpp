@@ -218,7 +218,7 @@ TEST_F(Workspace, TooDeepFoldersFailCreationButNotOpening) {
     const auto created = Experiment::load_or_create(dir.path(), stats);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().kind, IoErrorKind::Other);
-    EXPECT_EQ(alerts(), std::vector<std::string>{std::string(alert::alert_msg(7))});
+    EXPECT_EQ(alerts(), std::vector<std::string>{std::string(alert::alert_msg(AlertCode::WorkspaceScanIncomplete))});
     EXPECT_EQ(stats.new_experiment_count, 0u);
     EXPECT_EQ(stats.new_image_count, 0u);
 
@@ -228,7 +228,7 @@ TEST_F(Workspace, TooDeepFoldersFailCreationButNotOpening) {
     write_experiment("e.kst", stored);
     const auto opened = Experiment::load_or_create(dir.path(), stats);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(alerts(), std::vector<std::string>{std::string(alert::alert_msg(7))});
+    EXPECT_EQ(alerts(), std::vector<std::string>{std::string(alert::alert_msg(AlertCode::WorkspaceScanIncomplete))});
     EXPECT_TRUE(capture.contains(log::Level::warn, kExperimentTarget,
                                  "Some data files referenced in experiment couldn't be loaded: Custom { kind: Other, error: "
                                  "\"Errors occurred while reading directory. Expect a some data to be missing.\" }"));
@@ -329,7 +329,7 @@ TEST(ImageRecord, IsMadeFromItsFileWithoutDecoding) {
     EXPECT_TRUE(image->settings.invert);
     EXPECT_TRUE(image->lanes.empty());
     EXPECT_FALSE(image->processor);
-    EXPECT_EQ(image->load_state, image_load_state::not_tried);
+    EXPECT_EQ(image->load_state, ImageLoadState::NotTried);
     EXPECT_EQ(ImageData::create_from(dir.path(), "\xff.png")->name, "Unnamed");
 }
 

@@ -11,7 +11,7 @@ ImageData decoded_image(std::uint32_t width, std::uint32_t height, std::vector<s
     image.rel_path = name;
     image.settings.invert = false;
     image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, width, height, std::move(pixels)), false);
-    image.load_state = image_load_state::loaded;
+    image.load_state = ImageLoadState::Loaded;
     return image;
 }
 

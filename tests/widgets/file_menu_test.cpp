@@ -60,7 +60,7 @@ protected:
         auto alerts = ALERTS().lock();
         if (toasts->size() + alerts->size() != 1) return "expected exactly one notification";
         if (!toasts->empty()) return "toast: " + toasts->front().message;
-        EXPECT_EQ(alerts->front(), alert::alert_from_code(9));
+        EXPECT_EQ(alerts->front(), alert::alert_from_code(AlertCode::DataExportFailed));
         return "alert: " + alerts->front().message;
     }
 

@@ -8,7 +8,6 @@ namespace kst {
 namespace {
 
 constexpr std::string_view kLogTarget = "kst_common::image_processing::band_detection_model";
-constexpr AlertCode kModelLoadFailedAlert = 53;
 
 }  // namespace
 
@@ -17,14 +16,14 @@ Guarded<std::optional<onnx::Session>>& BAND_DETECTION_MODEL() {
     return slot;
 }
 
-Guarded<std::uint8_t>& BAND_DETECTION_MODEL_LOAD_STATE() {
-    static Guarded<std::uint8_t> state{band_detection_model::load_state::not_loaded};
+Guarded<ModelLoadState>& BAND_DETECTION_MODEL_LOAD_STATE() {
+    static Guarded<ModelLoadState> state{ModelLoadState::NotLoaded};
     return state;
 }
 
 namespace band_detection_model {
 
-void set_model_load_state(std::uint8_t state) {
+void set_model_load_state(ModelLoadState state) {
     if (auto lock = BAND_DETECTION_MODEL_LOAD_STATE().try_lock()) **lock = state;
 }
 
@@ -42,17 +41,17 @@ std::expected<void, onnx::OrtError> try_load() {
         log::info(kLogTarget, "Band detection model already loaded");
         return {};
     }
-    set_model_load_state(load_state::loading);
+    set_model_load_state(ModelLoadState::Loading);
     log::info(kLogTarget, "Attempting to enable CoreML execution provider for Apple target.");
     auto session = onnx::Session::create(embedded_band_detection_model(), session_config());
     if (!session) {
         log::error(kLogTarget, "Failed to load band detection model: {}", session.error().text());
-        alert::add_alert_from_code(kModelLoadFailedAlert);
-        set_model_load_state(load_state::failed);
+        alert::add_alert_from_code(AlertCode::ModelLoadFailed);
+        set_model_load_state(ModelLoadState::Failed);
         return std::unexpected(session.error());
     }
     log::info(kLogTarget, "Band detection model loaded successfully");
-    set_model_load_state(load_state::loaded);
+    set_model_load_state(ModelLoadState::Loaded);
     // On the UI thread, the only user of the slot, the lock is always free
     // here; were it busy, the new session would be dropped and the next
     // try_load would build another.

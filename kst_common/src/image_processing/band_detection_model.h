@@ -14,28 +14,25 @@ namespace kst {
 // try-locked; the detection flow holds it for a whole inference.
 Guarded<std::optional<onnx::Session>>& BAND_DETECTION_MODEL();
 
-// The model's load state (see band_detection_model::load_state); 0 at start.
-// Written only by band_detection_model::set_model_load_state.
-Guarded<std::uint8_t>& BAND_DETECTION_MODEL_LOAD_STATE();
+// Where loading the band detection model stands.
+enum class ModelLoadState : std::uint8_t { NotLoaded = 0, Loading = 1, Loaded = 2, Failed = 3 };
+
+// The model's load state; NotLoaded at start. Written only by
+// band_detection_model::set_model_load_state.
+Guarded<ModelLoadState>& BAND_DETECTION_MODEL_LOAD_STATE();
 
 namespace band_detection_model {
 
-namespace load_state {
-inline constexpr std::uint8_t not_loaded = 0;
-inline constexpr std::uint8_t loading = 1;
-inline constexpr std::uint8_t loaded = 2;
-inline constexpr std::uint8_t failed = 3;
-}  // namespace load_state
-
 // Makes sure the session slot holds a session of the embedded model. On
-// failure it has already logged the error, queued the warning alert 53 and
+// failure it has already logged the error, queued the warning alert of a
+// failed model load and
 // set the state to failed; the slot stays empty and the threshold finder
 // serves band detection.
 std::expected<void, onnx::OrtError> try_load();
 
 // Stores the state when its lock is free and not poisoned; otherwise the
 // change is skipped.
-void set_model_load_state(std::uint8_t state);
+void set_model_load_state(ModelLoadState state);
 
 // The session settings: full graph optimisation, 4 intra-op threads, the
 // CoreML provider where the platform has it, then the CPU provider without

@@ -23,33 +23,34 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {0, state::AlertKind::Error, "An unknown error occurred."},
-    {1, state::AlertKind::Error, "App state file not found."},
-    {2, state::AlertKind::Error, "App state file read error."},
-    {3, state::AlertKind::Error, "Failed to load app state."},
-    {4, state::AlertKind::Error, "No current experiment to open."},
-    {5, state::AlertKind::Error, "Current experiment not found."},
-    {6, state::AlertKind::Error, "Workspace does not exist."},
-    {7, state::AlertKind::Warning, "Failed to process all data files in new workspace. Some data may be missing."},
-    {8, state::AlertKind::Success, ""},
-    {9, state::AlertKind::Error, "Data export failed."},
-    {52, state::AlertKind::Warning,
+    {AlertCode::UnknownError, state::AlertKind::Error, "An unknown error occurred."},
+    {AlertCode::AppStateFileNotFound, state::AlertKind::Error, "App state file not found."},
+    {AlertCode::AppStateFileReadError, state::AlertKind::Error, "App state file read error."},
+    {AlertCode::AppStateLoadFailed, state::AlertKind::Error, "Failed to load app state."},
+    {AlertCode::NoCurrentExperiment, state::AlertKind::Error, "No current experiment to open."},
+    {AlertCode::CurrentExperimentNotFound, state::AlertKind::Error, "Current experiment not found."},
+    {AlertCode::WorkspaceMissing, state::AlertKind::Error, "Workspace does not exist."},
+    {AlertCode::WorkspaceScanIncomplete, state::AlertKind::Warning,
+     "Failed to process all data files in new workspace. Some data may be missing."},
+    {AlertCode::Success, state::AlertKind::Success, ""},
+    {AlertCode::DataExportFailed, state::AlertKind::Error, "Data export failed."},
+    {AlertCode::ModelDownloadFailed, state::AlertKind::Warning,
      "No band detection model found and downloading the latest version failed.\n"
      "Please check your network connection, restart the app, and contact support if the issue persists.\n"
      "You may continue but expect significantly degraded performance."},
-    {53, state::AlertKind::Warning,
+    {AlertCode::ModelLoadFailed, state::AlertKind::Warning,
      "Failed to load the band detection model.\n"
      "Restart the app and contact support if the issue persists.\n"
      "You may continue but expect significantly degraded performance."},
-    {54, state::AlertKind::Error,
+    {AlertCode::InvalidImagePath, state::AlertKind::Error,
      "Invalid image path format, check for special characters. Image will not be loaded."},
-    {55, state::AlertKind::Error, "Failed to load image content. Please check the file path and format."},
-    {56, state::AlertKind::Error, "Image not found. Please check the file path."},
-    {57, state::AlertKind::Warning,
+    {AlertCode::ImageUnreadable, state::AlertKind::Error, "Failed to load image content. Please check the file path and format."},
+    {AlertCode::ImageNotFound, state::AlertKind::Error, "Image not found. Please check the file path."},
+    {AlertCode::IndexedDbFailed, state::AlertKind::Warning,
      "Failed to create IndexedDB database. Expect poor behavior resuming progress after refresh."},
-    {58, state::AlertKind::Warning,
+    {AlertCode::DirectoryHandleNotPersisted, state::AlertKind::Warning,
      "Failed to persist the directory handle. Expect poor behavior resuming progress after refresh."},
-    {59, state::AlertKind::Warning, "Failed to open the latest experiment. Please open manually."},
+    {AlertCode::LatestExperimentNotOpened, state::AlertKind::Warning, "Failed to open the latest experiment. Please open manually."},
 };
 
 const Row* find_row(AlertCode code) {
@@ -60,7 +61,7 @@ const Row* find_row(AlertCode code) {
 }
 
 state::Color32 colour_of(AlertCode code, state::AlertKind kind) {
-    if (code == 8) return state::Color32{0, 0, 0, 0};
+    if (code == AlertCode::Success) return state::Color32{0, 0, 0, 0};
     return kind == state::AlertKind::Warning ? kLightYellow : kLightRed;
 }
 

@@ -9,8 +9,29 @@
 
 namespace kst {
 
-// A code that selects a row of the alert table: message, kind and colour.
-using AlertCode = std::uint8_t;
+// The rows of the alert table (message, kind and colour), by the numbers the
+// rows are known by. Rows that nothing raises are kept so that every number
+// keeps its message.
+enum class AlertCode : std::uint8_t {
+    UnknownError = 0,
+    AppStateFileNotFound = 1,
+    AppStateFileReadError = 2,  // also raised for an unreadable experiment file
+    AppStateLoadFailed = 3,
+    NoCurrentExperiment = 4,
+    CurrentExperimentNotFound = 5,
+    WorkspaceMissing = 6,
+    WorkspaceScanIncomplete = 7,
+    Success = 8,
+    DataExportFailed = 9,
+    ModelDownloadFailed = 52,
+    ModelLoadFailed = 53,
+    InvalidImagePath = 54,
+    ImageUnreadable = 55,
+    ImageNotFound = 56,
+    IndexedDbFailed = 57,
+    DirectoryHandleNotPersisted = 58,
+    LatestExperimentNotOpened = 59,
+};
 
 // The list of alerts waiting to be drawn; made on first use, empty at start.
 Guarded<std::vector<state::Alert>>& ALERTS();

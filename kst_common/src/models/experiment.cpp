@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kTarget = "kst_common::models::experiment";
 
-// Alert codes raised while opening a workspace.
-constexpr AlertCode kAlertFileReadError = 2;
-constexpr AlertCode kAlertWorkspaceMissing = 6;
-constexpr AlertCode kAlertScanFailed = 7;
-
 // True when the workspace is missing or a regular file.
 bool workspace_missing(const std::filesystem::path& workspace) {
     struct stat st {};
@@ -41,19 +36,19 @@ std::expected<Experiment, IoError> load_existing(const std::filesystem::path& wo
     const auto text = read_text_file(file);
     if (!text) {
         log::error(kTarget, "Failed to read experiment file {}: {}", file.string(), text.error().debug());
-        alert::add_alert_from_code(kAlertFileReadError);
+        alert::add_alert_from_code(AlertCode::AppStateFileReadError);
         return std::unexpected(text.error());
     }
     auto experiment = read_experiment_json(*text);
     if (!experiment) {
         log::error(kTarget, "Failed to parse experiment JSON from {}: {}", file.string(), experiment.error().debug());
-        alert::add_alert_from_code(kAlertFileReadError);
+        alert::add_alert_from_code(AlertCode::AppStateFileReadError);
         return std::unexpected(experiment.error().to_io_error());
     }
     experiment->metadata.workspace = workspace;
     experiment->state_file = file;
     if (auto scanned = experiment->data.update_from_dir(workspace); !scanned) {
-        alert::add_alert_from_code(kAlertScanFailed);
+        alert::add_alert_from_code(AlertCode::WorkspaceScanIncomplete);
         log::warn(kTarget, "Some data files referenced in experiment couldn't be loaded: {}", scanned.error().debug());
     }
     add_saturating(stats.opened_experiment_count, 1);
@@ -66,7 +61,7 @@ std::expected<Experiment, IoError> create_new(const std::filesystem::path& works
     experiment.metadata.workspace = workspace;
     experiment.state_file = workspace / (experiment.metadata.uuid.to_string() + ".kst");
     if (auto scanned = experiment.data.get_files_from_dir(workspace, workspace, 0); !scanned) {
-        alert::add_alert_from_code(kAlertScanFailed);
+        alert::add_alert_from_code(AlertCode::WorkspaceScanIncomplete);
         return std::unexpected(scanned.error());
     }
     add_saturating(stats.new_experiment_count, 1);
@@ -78,7 +73,7 @@ std::expected<Experiment, IoError> create_new(const std::filesystem::path& works
 
 std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesystem::path& workspace, AppStats& stats) {
     if (workspace_missing(workspace)) {
-        alert::add_alert_from_code(kAlertWorkspaceMissing);
+        alert::add_alert_from_code(AlertCode::WorkspaceMissing);
         return std::unexpected(IoError{IoErrorKind::NotFound, "Workspace directory does not exist or is a file."});
     }
     const auto entries = list_directory(workspace);

@@ -33,7 +33,7 @@ std::expected<ImageData, ImageError> ImageData::create_from(const std::filesyste
     if (::stat(full.c_str(), &st) != 0) {
         const std::string message = fmt::format("Image path does not exist: {}", full.string());
         log::error("kst_common::models::image_data", "{}", message);
-        alert::add_alert_from_code(56);
+        alert::add_alert_from_code(AlertCode::ImageNotFound);
         return std::unexpected(ImageError{IoError{IoErrorKind::NotFound, message}});
     }
     image.rel_path = rel;

@@ -18,13 +18,8 @@
 
 namespace kst {
 
-// The load states of an image's pixels.
-namespace image_load_state {
-inline constexpr std::uint8_t not_tried = 0;
-inline constexpr std::uint8_t loading = 1;
-inline constexpr std::uint8_t loaded = 2;
-inline constexpr std::uint8_t failed = 3;
-}  // namespace image_load_state
+// Where decoding an image's pixels stands.
+enum class ImageLoadState : std::uint8_t { NotTried = 0, Loading = 1, Loaded = 2, Failed = 3 };
 
 // The technical note on normalisation for relative protein quantitation that
 // the audit table's loading-control columns refer the reader to.
@@ -51,12 +46,12 @@ struct ImageData {
 
     std::optional<std::filesystem::path> base_path;  // the workspace folder, set by the scan
     std::optional<ImageProcessor> processor;          // the decoded pixels, while decoded
-    std::uint8_t load_state = image_load_state::not_tried;
+    ImageLoadState load_state = ImageLoadState::NotTried;
     bool odd_width_toggle = false;   // side of the odd pixel at the next width change
     bool odd_height_toggle = false;  // the same for height changes
 
-    // Decodes base_path / rel_path once, when load_state is not_tried; ends
-    // in loaded or failed (with an alert). See image_data_load.cpp.
+    // Decodes base_path / rel_path once, when load_state is NotTried; ends
+    // in Loaded or Failed (with an alert). See image_data_load.cpp.
     void try_load_image();
 
     // Adds a ROI as a lane: re-centred to the reference ROI's size, checked
@@ -78,7 +73,8 @@ struct ImageData {
 
     // The record of the image file base / rel: named after the file ("Unnamed"
     // when the name is not UTF-8), inverted, no lanes, not decoded. A missing
-    // file (or dangling link) is logged, raises alert 56 and fails.
+    // file (or dangling link) is logged, raises the image-not-found alert and
+    // fails.
     static std::expected<ImageData, ImageError> create_from(const std::filesystem::path& base,
                                                             const std::filesystem::path& rel);
 

@@ -11,24 +11,22 @@ namespace kst {
 namespace {
 
 constexpr std::string_view kTarget = "kst_common::models::image_data";
-constexpr AlertCode kImageNotFound = 56;
-constexpr AlertCode kImageUnreadable = 55;
 
 }  // namespace
 
 void ImageData::try_load_image() {
     // A loaded image is not decoded again, and a failed one is not retried
-    // until the state is reset to not_tried.
-    if (load_state != image_load_state::not_tried) return;
-    load_state = image_load_state::loading;
+    // until the state is reset to NotTried.
+    if (load_state != ImageLoadState::NotTried) return;
+    load_state = ImageLoadState::Loading;
 
     const auto fail = [this](AlertCode code) {
         alert::add_alert_from_code(code);
-        load_state = image_load_state::failed;
+        load_state = ImageLoadState::Failed;
     };
     if (!base_path) {
         log::error(kTarget, "Base path is not set for ImageData. Cannot load image.");
-        fail(kImageNotFound);
+        fail(AlertCode::ImageNotFound);
         return;
     }
     const std::filesystem::path full_path = *base_path / rel_path;
@@ -36,18 +34,18 @@ void ImageData::try_load_image() {
     const auto status = std::filesystem::status(full_path, error);  // follows links
     if (error || !std::filesystem::exists(status)) {
         log::error(kTarget, "Image path does not exist: {}", full_path.string());
-        fail(kImageNotFound);
+        fail(AlertCode::ImageNotFound);
         return;
     }
     auto decoded = decode_image_file(full_path);
     if (!decoded) {
         log::error(kTarget, "Failed to load image from path: {}", full_path.string());
-        fail(kImageUnreadable);
+        fail(AlertCode::ImageUnreadable);
         return;
     }
     processor.reset();  // release the old pixels before the new grey copy is made
     processor.emplace(std::move(*decoded), settings.invert);
-    load_state = image_load_state::loaded;
+    load_state = ImageLoadState::Loaded;
 }
 
 }  // namespace kst

@@ -15,23 +15,23 @@ namespace toast {
 
 std::string_view toast_msg(ToastCode code) {
     switch (code) {
-        case 0: return "A event occurred.";
-        case 1: return "Experiment Loaded";
-        case 2: return "Experiment Saved";
-        case 3: return "Experiment Closed";
-        case 4: return "Experiment Created";
-        case 5: return "Undo Performed";
-        case 6: return "Redo Performed";
-        case 7: return "Export Successful";
-        case 11: return "Lane Removed";
-        case 12: return "Lanes Removed";
-        case 13: return "ROI Removed";
-        case 14: return "ROIs Removed";
-        case 15: return "ROI Moved";
-        case 16: return "Reference ROI Created";
-        case 17: return "Regions Detected";
-        default: return "";
+        case ToastCode::Event: return "A event occurred.";
+        case ToastCode::ExperimentLoaded: return "Experiment Loaded";
+        case ToastCode::ExperimentSaved: return "Experiment Saved";
+        case ToastCode::ExperimentClosed: return "Experiment Closed";
+        case ToastCode::ExperimentCreated: return "Experiment Created";
+        case ToastCode::UndoPerformed: return "Undo Performed";
+        case ToastCode::RedoPerformed: return "Redo Performed";
+        case ToastCode::ExportSuccessful: return "Export Successful";
+        case ToastCode::LaneRemoved: return "Lane Removed";
+        case ToastCode::LanesRemoved: return "Lanes Removed";
+        case ToastCode::RoiRemoved: return "ROI Removed";
+        case ToastCode::RoisRemoved: return "ROIs Removed";
+        case ToastCode::RoiMoved: return "ROI Moved";
+        case ToastCode::ReferenceRoiCreated: return "Reference ROI Created";
+        case ToastCode::RegionsDetected: return "Regions Detected";
     }
+    return "";
 }
 
 void add_toast_from_code(ToastCode code) {

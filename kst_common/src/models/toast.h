@@ -9,8 +9,24 @@
 
 namespace kst {
 
-// A code that selects a fixed toast message.
-using ToastCode = std::uint8_t;
+// The fixed toast messages, by the numbers they are known by.
+enum class ToastCode : std::uint8_t {
+    Event = 0,
+    ExperimentLoaded = 1,
+    ExperimentSaved = 2,
+    ExperimentClosed = 3,
+    ExperimentCreated = 4,
+    UndoPerformed = 5,
+    RedoPerformed = 6,
+    ExportSuccessful = 7,
+    LaneRemoved = 11,
+    LanesRemoved = 12,
+    RoiRemoved = 13,
+    RoisRemoved = 14,
+    RoiMoved = 15,
+    ReferenceRoiCreated = 16,
+    RegionsDetected = 17,
+};
 
 // The queue of toasts waiting to be drawn; made on first use, empty at start.
 Guarded<std::deque<state::Toast>>& TOASTS();

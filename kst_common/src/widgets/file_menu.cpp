@@ -11,18 +11,16 @@ namespace kst::file_menu {
 namespace {
 
 constexpr std::string_view kTarget = "kst_common::widgets::file_menu";
-constexpr ToastCode kExportSuccessful = 7;
-constexpr AlertCode kExportFailed = 9;
 
 // Asks where to save `text` and writes it there. The write replaces the file
 // as a whole, so a failure leaves an older export at that path untouched.
 void save_as(std::string_view title, std::string_view default_file_name, const std::string& text) {
     const auto path = dialogs::file_dialogs().save_file(title, default_file_name);
     if (!path || !write_file_atomically(*path, text)) {
-        alert::add_alert_from_code(kExportFailed);
+        alert::add_alert_from_code(AlertCode::DataExportFailed);
         return;
     }
-    toast::add_toast_from_code(kExportSuccessful);
+    toast::add_toast_from_code(ToastCode::ExportSuccessful);
 }
 
 struct ExportTable {
@@ -55,7 +53,7 @@ void export_intensities_to_csv(Data& data, IntensityCalcMethod method) {
 void audit_image(const Experiment& experiment) {
     const auto& images = experiment.data.images;
     if (experiment.current_tab.ind >= images.size()) {
-        alert::add_alert_from_code(kExportFailed);
+        alert::add_alert_from_code(AlertCode::DataExportFailed);
         return;
     }
     const ImageData& image = images[experiment.current_tab.ind];
