@@ -96,6 +96,14 @@ void Store::set_string(std::string_view key, std::string value) {
     entries_.insert_or_assign(std::string(key), std::move(value));
 }
 
+void Store::report_failed_write(std::string_view key, const notation::Error& error) {
+    log::error(kTarget, "Cannot write the store entry {}: {}; it keeps its previous text", key, error.text());
+}
+
+void Store::report_failed_read(std::string_view key, const notation::Error& error) {
+    log::warn(kTarget, "Cannot read the store entry {}: {}", key, error.located_text());
+}
+
 std::expected<void, IoError> Store::flush() const {
     notation::Writer writer;
     writer.begin_map();

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "platform/io_error.h"
+#include "platform/notation/reader.h"
+#include "platform/notation/writer.h"
 
 namespace kst::state {
 
@@ -27,10 +29,45 @@ public:
     [[nodiscard]] std::optional<std::string> get_string(std::string_view key) const;
     void set_string(std::string_view key, std::string value);
 
+    // Writes `record` in its object-notation text (its serialize) under
+    // `key`. A failed write is logged and leaves the key's previous text.
+    template <typename Record>
+    void set(std::string_view key, const Record& record) {
+        notation::Writer writer;
+        if (const notation::Status written = record.serialize(writer); !written) {
+            report_failed_write(key, written.error());
+            return;
+        }
+        set_string(key, writer.take_output());
+    }
+
+    // The record read from the text under `key` (its static deserialize).
+    // Nothing when the key is missing, when the text cannot be read, or when
+    // anything but whitespace follows the record.
+    template <typename Record>
+    [[nodiscard]] std::optional<Record> get(std::string_view key) const {
+        const auto found = entries_.find(key);
+        if (found == entries_.end()) return std::nullopt;
+        notation::Reader reader(found->second);
+        auto record = Record::deserialize(reader);
+        if (!record) {
+            report_failed_read(key, record.error());
+            return std::nullopt;
+        }
+        if (const notation::Status finished = reader.finish(); !finished) {
+            report_failed_read(key, finished.error());
+            return std::nullopt;
+        }
+        return std::optional<Record>(std::move(*record));
+    }
+
     // Writes every entry to the file, making its folder when missing.
     std::expected<void, IoError> flush() const;
 
 private:
+    static void report_failed_write(std::string_view key, const notation::Error& error);
+    static void report_failed_read(std::string_view key, const notation::Error& error);
+
     std::filesystem::path file_;
     std::map<std::string, std::string, std::less<>> entries_;
 };
