@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include "models/settings.h"
 #include "platform/log/capture.h"
 #include "support/decoded_images.h"
+#include "support/synthetic_gel.h"
 
 namespace kst {
 namespace {
@@ -35,38 +35,19 @@ ImageData rectangles(std::uint32_t w, std::uint32_t h, const std::vector<Rect>& 
     return image;
 }
 
-// A small gel as a scanner stores it: `lanes` soft-edged bands in one row,
-// dark on a light, slightly noisy background (or light on dark when
-// `light_bands`), read with the grey copy inverted as the program does.
+// A small gel read with the grey copy inverted, as the program does.
 struct Gel {
     ImageData image;
     std::vector<Region> bands;  // true band boxes, left to right
 };
 
 Gel small_gel(int lanes, bool light_bands) {
-    constexpr std::uint32_t kW = 640, kH = 400;
-    const double pitch = 520.0 / lanes, band_w = 0.7 * pitch, band_h = 18.0, row_y = 180.0;
-    std::vector<double> signal(std::size_t{kW} * kH, 0.08);
+    test::SyntheticGel stored = test::small_gel(lanes, light_bands);
     Gel gel;
-    for (int i = 0; i < lanes; ++i) {
-        const double cx = 40.0 + (i + 0.5) * pitch, cy = row_y + 3.0 * i;
-        for (std::uint32_t y = 0; y < kH; ++y) {
-            for (std::uint32_t x = 0; x < kW; ++x) {
-                const double u = (x - cx) / (band_w / 2), v = (y - cy) / (band_h / 2);
-                signal[std::size_t{y} * kW + x] += 0.7 * std::exp(-std::log(2.0) * (std::pow(std::abs(u), 6) + std::pow(std::abs(v), 4)));
-            }
-        }
-        gel.bands.push_back(roi(static_cast<std::uint32_t>(cx - band_w / 2), static_cast<std::uint32_t>(cy - band_h / 2),
-                                   static_cast<std::uint32_t>(band_w), static_cast<std::uint32_t>(band_h)));
-    }
-    std::mt19937 rng(11);
-    std::normal_distribution<double> noise(0.0, 0.01);
-    std::vector<std::uint8_t> stored(signal.size());
-    for (std::size_t i = 0; i < signal.size(); ++i) {
-        const double s = std::clamp(signal[i] + noise(rng), 0.0, 1.0);
-        stored[i] = static_cast<std::uint8_t>(std::lround(255.0 * (light_bands ? s : 1.0 - s)));
-    }
-    gel.image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, kW, kH, std::move(stored)), true);
+    gel.image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, test::SyntheticGel::kWidth,
+                                                   test::SyntheticGel::kHeight, std::move(stored.pixels)),
+                                true);
+    gel.bands = std::move(stored.bands);
     return gel;
 }
 

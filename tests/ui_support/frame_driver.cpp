@@ -9,7 +9,7 @@
 namespace kst::test {
 
 ImTextureID CountingTextures::gray_texture(const GrayImage& image) {
-    (void)image;
+    last_pixels = image.pixels;
     ++requests;
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(requests));
 }

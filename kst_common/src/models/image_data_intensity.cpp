@@ -34,16 +34,6 @@ std::uint8_t background_threshold(const Lane& lane, const GrayImage& image, std:
     return 0;
 }
 
-// A control image matches when it has the same lanes, each holding a ROI
-// exactly where this image's lane does.
-bool lanes_match(const std::vector<Lane>& control, const std::vector<Lane>& own) {
-    if (control.size() != own.size()) return false;
-    for (std::size_t i = 0; i < own.size(); ++i) {
-        if (control[i].roi.has_value() != own[i].roi.has_value()) return false;
-    }
-    return true;
-}
-
 // Loading factors from the control lanes' stored raw sums (not recalculated,
 // not background-subtracted), and from them the control lanes' loading
 // adjusted inverse sums, copied into every measured lane.
@@ -99,7 +89,7 @@ void ImageData::calc_intensities() {
 
     log::debug(kTarget, "Normalizing intensities for {}", name);
     if (associated_control_image) {
-        if (lanes_match(associated_control_image->lanes, lanes)) {
+        if (same_roi_layout(associated_control_image->lanes, lanes)) {
             apply_loading_control(lanes, *associated_control_image);
         } else {
             log::warn(kTarget, "Loading control {} does not match {}", associated_control_image->name, name);

@@ -40,6 +40,14 @@ void hash_lane(const Lane& lane, SipHasher13& h) {
 
 }  // namespace
 
+bool same_roi_layout(const std::vector<Lane>& a, const std::vector<Lane>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].roi.has_value() != b[i].roi.has_value()) return false;
+    }
+    return true;
+}
+
 void hash(const std::vector<Lane>& lanes, SipHasher13& hasher) {
     hash_feed::word(hasher, lanes.size());
     for (const Lane& lane : lanes) hash_lane(lane, hasher);

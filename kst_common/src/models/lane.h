@@ -20,6 +20,11 @@ struct Lane {
     friend bool operator==(const Lane&, const Lane&) = default;
 };
 
+// True when both lists have as many lanes and hold ROIs at the same
+// positions: what a loading-control image must share with the image it
+// normalises.
+bool same_roi_layout(const std::vector<Lane>& a, const std::vector<Lane>& b);
+
 // Feeds the number of lanes, then every lane.
 void hash(const std::vector<Lane>& lanes, SipHasher13& hasher);
 

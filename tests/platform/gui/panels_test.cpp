@@ -74,6 +74,29 @@ TEST(Panels, DraggingTheInnerEdgeResizesASidePanelWithinItsLimits) {
     }
 }
 
+TEST(Panels, ASidePanelThatFitsItsContentsWidensToThemAndNoFurther) {
+    FrameDriver driver(kDisplay);
+    float content = 300.0F;
+    ImRect panel;
+    auto draw = [&] {
+        panel = show_panel(driver.ctx().screen(), "right",
+                           {.edge = Edge::Right, .default_width = 150.0F, .min_width = 150.0F, .resizable = true,
+                            .fit_contents = true},
+                           [&] { ImGui::Button("wide", ImVec2(content, 0.0F)); });
+    };
+    driver.frames(2, draw);
+    const float padding = 2.0F * ImGui::GetStyle().WindowPadding.x;
+    EXPECT_FLOAT_EQ(panel.GetWidth(), 300.0F + padding);
+    const ImVec2 edge(panel.Min.x - 3.0F, panel.GetCenter().y);
+    driver.drag(edge, ImVec2(edge.x + 100.0F, edge.y), 4, draw);
+    driver.frame(draw);
+    EXPECT_FLOAT_EQ(panel.GetWidth(), 300.0F + padding) << "not narrower than its contents";
+    content = 50.0F;
+    driver.drag(edge, ImVec2(edge.x + 100.0F, edge.y), 4, draw);
+    driver.frame(draw);
+    EXPECT_FLOAT_EQ(panel.GetWidth(), 300.0F + padding - 100.0F) << "narrower contents let it be made narrower";
+}
+
 TEST(Panels, ANestedRegionLaysOutPanelsInsideAWindow) {
     FrameDriver driver(kDisplay);
     ImRect bottom;

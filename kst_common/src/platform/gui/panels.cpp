@@ -51,16 +51,18 @@ void draw_separator(const ImRect& panel, Edge edge, bool resizable, bool highlig
     }
 }
 
-// Runs `contents` in a child window over `rect`; gives the height the
-// contents took, padding included.
-float fill(const ImRect& rect, ImGuiWindowFlags flags, const std::function<void()>& contents) {
+// Runs `contents` in a child window over `rect`; gives the width and the
+// height the contents took, padding (and a vertical scroll bar) included.
+ImVec2 fill(const ImRect& rect, ImGuiWindowFlags flags, const std::function<void()>& contents) {
     ImGui::SetCursorScreenPos(rect.Min);
     const ImVec2 size(std::max(rect.GetWidth(), 1.0F), std::max(rect.GetHeight(), 1.0F));
-    float used = 0.0F;
+    ImVec2 used(0.0F, 0.0F);
     if (ImGui::BeginChild("panel", size, false, flags | ImGuiWindowFlags_AlwaysUseWindowPadding)) {
         contents();
         const ImGuiStyle& style = ImGui::GetStyle();
-        used = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+        const ImGuiWindow* window = ImGui::GetCurrentWindow();
+        used.x = window->DC.CursorMaxPos.x - window->Pos.x + style.WindowPadding.x + window->ScrollbarSizes.x;
+        used.y = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
     }
     ImGui::EndChild();
     return used;
@@ -131,8 +133,11 @@ ImRect show_panel(PanelRegion& region, const char* id, const PanelOptions& optio
     }
     if (options.separator) draw_separator(panel, options.edge, options.resizable && is_side(options.edge), highlighted);
     const ImGuiWindowFlags flags = options.window_flags | (is_side(options.edge) ? 0 : ImGuiWindowFlags_NoScrollbar);
-    const float used = fill(panel, flags, contents);
-    if (!is_side(options.edge) && used > 0.0F) storage->SetFloat(size_id, used);
+    const ImVec2 used = fill(panel, flags, contents);
+    if (!is_side(options.edge) && used.y > 0.0F) storage->SetFloat(size_id, used.y);
+    if (is_side(options.edge) && options.fit_contents && used.x > panel.GetWidth()) {
+        storage->SetFloat(size_id, std::min(used.x, options.max_width));
+    }
     ImGui::PopID();
     return panel;
 }

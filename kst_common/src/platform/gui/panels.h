@@ -42,6 +42,10 @@ struct PanelOptions {
     float min_height = 20.0F;
     // A side panel whose inner edge the user can drag.
     bool resizable = false;
+    // A side panel whose contents need more width than it has widens to
+    // fit them from the next frame on (up to max_width), so that nothing
+    // is cut off; it cannot be made narrower than its contents.
+    bool fit_contents = false;
     // A line between the panel and the rest.
     bool separator = true;
     ImGuiWindowFlags window_flags = ImGuiWindowFlags_None;
