@@ -133,4 +133,17 @@ bool FrameDriver::click_item(std::string_view label, const std::function<void()>
     return true;
 }
 
+bool FrameDriver::enter_text(std::string_view label, std::string_view text, const std::function<void()>& draw,
+                             int occurrence) {
+    set_modifiers(true, false, false, false);
+    const bool found = click_item(label, draw, ImGuiMouseButton_Left, occurrence);
+    press_key(ImGuiKey_A, draw);
+    set_modifiers(false, false, false, false);
+    if (!found) return false;
+    type_text(text);
+    frame(draw);
+    press_key(ImGuiKey_Enter, draw);
+    return true;
+}
+
 }  // namespace kst::test

@@ -94,6 +94,11 @@ public:
     // whether it was found.
     bool click_item(std::string_view label, const std::function<void()>& draw,
                     ImGuiMouseButton button = ImGuiMouseButton_Left, int occurrence = 0);
+    // Types `text` into the item as a user edits a field: a click with
+    // Control held (a number field then takes text), Control+A to select
+    // what it holds, the text, then Enter.
+    bool enter_text(std::string_view label, std::string_view text, const std::function<void()>& draw,
+                    int occurrence = 0);
 
 private:
     ImGuiContext* imgui_;

@@ -30,6 +30,7 @@ public:
     ImageData& add_file(const std::string& name, std::string_view content);
 
     FrameDriver& driver() { return driver_; }
+    [[nodiscard]] const FrameDriver& driver() const { return driver_; }
     std::vector<ImageData>& images() { return images_; }
     ImageData& shown() { return images_.at(shown_index); }
     // One frame of the Data tab.

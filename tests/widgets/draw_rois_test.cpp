@@ -1,0 +1,166 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "models/toast.h"
+#include "platform/log/capture.h"
+#include "support/decoded_images.h"
+#include "widgets/data_tab.h"
+
+namespace kst {
+namespace {
+
+using test::DataTab;
+using test::lanes_text;
+using test::lane_with;
+using test::roi;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view kTarget = "kst_common::widgets::draw_rois";
+
+std::vector<std::string> toasts() {
+    std::vector<std::string> messages;
+    for (const auto& toast : *TOASTS().lock()) messages.push_back(toast.message);
+    return messages;
+}
+
+// A 200 x 100 image shown at its own size with three lanes of 20 x 20 ROIs.
+class RoiDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tab_.add_image("gel.png", 200, 100, 128);
+        tab_.open();
+        tab_.shown().lanes = {lane_with(roi(10, 10, 20, 20)), lane_with(roi(60, 10, 20, 20)),
+                              lane_with(roi(110, 10, 20, 20))};
+        tab_.frame();
+        TOASTS().lock()->clear();
+    }
+
+    [[nodiscard]] ImRect roi_rect(int lane) const {
+        return tab_.driver().find_item("region_" + std::to_string(lane))->rect;
+    }
+    void context_action(int lane, const char* action) {
+        tab_.driver().click_item("region_" + std::to_string(lane), tab_.draw(), ImGuiMouseButton_Right);
+        tab_.driver().click_item(action, tab_.draw());
+    }
+    [[nodiscard]] std::vector<std::string> drawn_rois() const {
+        std::vector<std::string> labels;
+        for (const std::string& label : tab_.driver().item_labels()) {
+            if (label.starts_with("region_")) labels.push_back(label);
+        }
+        return labels;
+    }
+
+    DataTab tab_;
+};
+
+TEST_F(RoiDrawing, TheDeleteKeyDeletesTheLastLaneOnce) {
+    log::Capture capture;
+    tab_.driver().press_key(ImGuiKey_Delete, tab_.draw());
+    EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) (60 10 20 20)");
+    EXPECT_THAT(toasts(), ElementsAre("Lane Removed"));
+    EXPECT_EQ(capture.count("Deleting last lane"), 1u);
+    EXPECT_TRUE(capture.contains(log::Level::info, kTarget, "Deleting last lane"));
+}
+
+TEST_F(RoiDrawing, TheDeleteKeyDoesNothingWithoutROIsOrWhileANumberIsTyped) {
+    // Typing into lane 1's x field: Delete edits the text.
+    tab_.driver().set_modifiers(true, false, false, false);
+    tab_.driver().click_item("##x", tab_.draw(), ImGuiMouseButton_Left, 1);
+    tab_.driver().set_modifiers(false, false, false, false);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    tab_.driver().press_key(ImGuiKey_Delete, tab_.draw());
+    EXPECT_EQ(tab_.shown().lanes.size(), 3u);
+    tab_.driver().press_key(ImGuiKey_Escape, tab_.draw());
+
+    for (Lane& lane : tab_.shown().lanes) lane.roi.reset();
+    tab_.frame();
+    tab_.driver().press_key(ImGuiKey_Delete, tab_.draw());
+    EXPECT_EQ(tab_.shown().lanes.size(), 3u) << "the image view waits for a reference";
+    EXPECT_THAT(toasts(), IsEmpty());
+}
+
+TEST_F(RoiDrawing, DeletingAROIKeepsItsLaneAndTheLastOneBringsBackTheReferenceDrag) {
+    log::Capture capture;
+    context_action(1, "Delete ROI");
+    EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) - (110 10 20 20)");
+    EXPECT_THAT(toasts(), ElementsAre("ROI Removed"));
+    EXPECT_TRUE(capture.contains(log::Level::info, kTarget, "Removing ROI: 1 60 10 20 20"));
+    EXPECT_THAT(drawn_rois(), ElementsAre("region_0", "region_2"));
+    EXPECT_FALSE(tab_.driver().find_item("Delete ROI")) << "the menu closed";
+
+    context_action(0, "Delete ROI");
+    context_action(2, "Delete ROI");
+    EXPECT_EQ(lanes_text(tab_.shown()), "- - -");
+    EXPECT_THAT(toasts(), ElementsAre("ROI Removed", "ROI Removed", "ROI Removed"));
+    EXPECT_THAT(drawn_rois(), IsEmpty());
+    tab_.drag_pixels({20, 30}, {60, 70});
+    EXPECT_EQ(lanes_text(tab_.shown()), "(20 30 40 40) - -") << "a drag draws a new reference";
+}
+
+TEST_F(RoiDrawing, DeletingALaneMovesTheLaterOnesDown) {
+    log::Capture capture;
+    context_action(0, "Delete Lane");
+    EXPECT_EQ(lanes_text(tab_.shown()), "(60 10 20 20) (110 10 20 20)");
+    EXPECT_THAT(toasts(), ElementsAre("Lane Removed"));
+    EXPECT_TRUE(capture.contains(log::Level::info, kTarget, "Deleting lane: 0"));
+
+    tab_.driver().move_pointer(roi_rect(0).GetCenter());
+    tab_.frame();
+    tab_.frame();
+    EXPECT_TRUE(tab_.driver().find_item("Lane 1")) << "the former lane 2 is named lane 1";
+    EXPECT_EQ(roi_rect(0).Min.x, tab_.at_pixel(60, 10).x);
+}
+
+TEST_F(RoiDrawing, ADraggedROIFollowsThePointerInWholePixelsTowardsZero) {
+    struct Case {
+        float points;
+        std::uint32_t x;
+    };
+    const Case cases[] = {{0.5F, 10}, {-0.5F, 9}, {3.0F, 13}, {-3.0F, 7}};
+    for (const Case& c : cases) {
+        tab_.shown().lanes[0].roi->x = 10;
+        tab_.shown().lanes[0].roi->y = 10;
+        tab_.frame();
+        const ImVec2 from = roi_rect(0).GetCenter();
+        tab_.driver().drag(from, ImVec2(from.x + c.points, from.y + c.points), 1, tab_.draw());
+        EXPECT_EQ(tab_.shown().lanes[0].roi->x, c.x) << c.points;
+        EXPECT_EQ(tab_.shown().lanes[0].roi->y, c.x) << c.points;
+    }
+}
+
+TEST_F(RoiDrawing, ADraggedROIStopsAtTheImageWhileItsOutlineStaysInTheView) {
+    const int recalculations = tab_.recalculations;
+    const ImVec2 from = roi_rect(2).GetCenter();
+    tab_.driver().move_pointer(from);
+    tab_.frame();
+    tab_.driver().set_button(ImGuiMouseButton_Left, true);
+    tab_.frame();
+    log::Capture capture;
+    // 5 points a frame to the right, past the image (its right edge lies
+    // 80 points away) and past the view.
+    for (int step = 1; step <= 400; ++step) {
+        tab_.driver().move_pointer(ImVec2(from.x + 5.0F * static_cast<float>(step), from.y));
+        tab_.frame();
+    }
+    EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) (60 10 20 20) (180 10 20 20)")
+        << "the ROI keeps its last position on the image";
+    EXPECT_EQ(tab_.recalculations - recalculations, 14) << "measured again in every frame it moved";
+    EXPECT_GT(std::ranges::count_if(capture.records(), [](const log::Record& r) { return r.level == log::Level::warn; }),
+              300);
+    const ImRect view = tab_.driver().find_item("##image_view")->rect;
+    EXPECT_FLOAT_EQ(roi_rect(2).Max.x, view.Max.x) << "the outline stops at the view's edge";
+
+    tab_.driver().set_button(ImGuiMouseButton_Left, false);
+    tab_.frame();
+    tab_.frame();
+    EXPECT_FLOAT_EQ(roi_rect(2).Min.x, tab_.at_pixel(180, 10).x) << "and goes back to the ROI when released";
+    EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) (60 10 20 20) (180 10 20 20)") << "lanes keep their order";
+}
+
+}  // namespace
+}  // namespace kst
