@@ -1,10 +1,8 @@
 // Band detection on a synthetic 4000 x 3000 gel (or the --input image): the
 // whole roi_detection flow on both paths, every step of each path alone, and
 // the model load, beside a memcpy of the grey image's bytes.
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #include "bench_support.h"
@@ -21,33 +19,7 @@
 namespace kst {
 namespace {
 
-constexpr std::uint32_t kWidth = 4000, kHeight = 3000, kLanes = 12;
-
-// Dark soft-edged bands in 12 lanes and 3 rows on a light, uneven, noisy
-// background, stored as 8-bit grey; read inverted as the program does.
-DecodedImage synthetic_gel() {
-    std::vector<float> signal(std::size_t{kWidth} * kHeight);
-    for (std::uint32_t y = 0; y < kHeight; ++y)
-        for (std::uint32_t x = 0; x < kWidth; ++x) signal[std::size_t{y} * kWidth + x] = 0.1F + 0.05F * x / kWidth;
-    const float pitch = 3400.0F / kLanes, bw = 0.7F * pitch, bh = 60.0F;
-    for (std::uint32_t lane = 0; lane < kLanes; ++lane) {
-        for (const float row : {800.0F, 1500.0F, 2200.0F}) {
-            const float cx = 200.0F + (lane + 0.5F) * pitch, cy = row + 8.0F * lane;
-            for (auto y = static_cast<std::uint32_t>(cy - 2 * bh); y < cy + 2 * bh; ++y) {
-                for (auto x = static_cast<std::uint32_t>(cx - bw); x < cx + bw; ++x) {
-                    const float u = (x - cx) / (bw / 2), v = (y - cy) / (bh / 2);
-                    signal[std::size_t{y} * kWidth + x] += 0.6F * std::exp(-0.69F * (std::pow(u * u, 3.0F) + v * v * v * v));
-                }
-            }
-        }
-    }
-    std::mt19937 rng(5);
-    std::normal_distribution<float> noise(0.0F, 0.01F);
-    std::vector<std::uint8_t> stored(signal.size());
-    for (std::size_t i = 0; i < signal.size(); ++i)
-        stored[i] = static_cast<std::uint8_t>(std::lround(255.0F * (1.0F - std::clamp(signal[i] + noise(rng), 0.0F, 1.0F))));
-    return DecodedImage::make(PixelLayout::Gray8, kWidth, kHeight, std::move(stored));
-}
+constexpr std::uint32_t kLanes = 12;
 
 // The image under test and a reference ROI on its leftmost band.
 struct Subject {
@@ -73,12 +45,8 @@ const Subject& subject() {
             made.reference.width = g.width / 20;
             made.reference.height = std::max<std::uint32_t>(1, g.height / 50);
         } else {
-            made.image.processor.emplace(synthetic_gel(), true);
-            const float pitch = 3400.0F / kLanes;
-            made.reference.x = static_cast<std::uint32_t>(200.0F + 0.5F * pitch - 0.35F * pitch);
-            made.reference.y = 1470;
-            made.reference.width = static_cast<std::uint32_t>(0.7F * pitch);
-            made.reference.height = 60;
+            made.image.processor.emplace(bench::synthetic_gel(kLanes, PixelLayout::Gray8), true);
+            made.reference = bench::synthetic_band(kLanes, 0);
         }
         return made;
     }();

@@ -2,8 +2,9 @@
 # a program started in them, input sent with xdotool (also into GTK file
 # dialogs), screenshots taken with ImageMagick, and what the program wrote.
 # Sourced by the *_test.sh scripts, which ctest starts with the program, the
-# window-close helper and the GUI probe as arguments:
-#   KST_BIN=$1 X11_CLOSE=$2 PROBE_BIN=$3
+# window-close helper, the GUI probe and the image workspace probe as
+# arguments:
+#   KST_BIN=$1 X11_CLOSE=$2 PROBE_BIN=$3 WORKSPACE_PROBE_BIN=$4
 # Screenshots are copied to $KST_E2E_SHOTS when it names a folder.
 
 set -euo pipefail
@@ -11,6 +12,7 @@ set -euo pipefail
 KST_BIN=${1:?program}
 X11_CLOSE=${2:?window-close helper}
 PROBE_BIN=${3:-}
+WORKSPACE_PROBE_BIN=${4:-}
 
 e2e_setup() {
     E2E_DIR=$(mktemp -d)

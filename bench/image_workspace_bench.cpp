@@ -1,0 +1,156 @@
+// Frames of the Data tab's image workspace on a decoded 4000 x 3000 16-bit
+// gel with 24 lanes, drawn through the headless frame driver: a frame
+// without input, the frame that completes the reference drag (band
+// detection on either path included) and a frame of a ROI drag; beside a
+// memcpy of the 12 MB grey image. The frame driver hands out textures
+// without uploading: the window uploads the grey image only when it
+// changes, which none of these frames does.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "bench_support.h"
+#include "image_processing/band_detection_model.h"
+#include "models/settings.h"
+#include "platform/gui/panels.h"
+#include "platform/siphash.h"
+#include "ui_support/frame_driver.h"
+#include "widgets/image_manager.h"
+
+namespace kst {
+namespace {
+
+constexpr std::uint32_t kLanes = 24;
+
+std::uint64_t hash_of(const ImageData& image) {
+    SipHasher13 hasher;
+    hash(image, hasher);
+    return hasher.finish();
+}
+
+// The decoded gel and the experiment's other images (24 measured lanes
+// each, so all are loading-control candidates).
+struct Workspace {
+    ImageData shown;
+    std::vector<ImageData> others;
+
+    Workspace() {
+        static const DecodedImage gel = bench::synthetic_gel(kLanes, PixelLayout::Gray16);
+        shown.name = "gel.tif";
+        shown.rel_path = "blots/gel.tif";
+        shown.processor.emplace(gel, shown.settings.invert);
+        shown.load_state = ImageLoadState::Loaded;
+        Experiment experiment = bench::measured_experiment(4, kLanes);
+        others = std::move(experiment.data.images);
+    }
+
+    void add_lanes() {
+        std::vector<Region> bands;
+        for (std::uint32_t lane = 0; lane < kLanes; ++lane) bands.push_back(bench::synthetic_band(kLanes, lane));
+        shown.add_regions(std::move(bands));
+        shown.calc_intensities();
+    }
+
+    // One frame of the Data tab, as the experiment view draws it: copies of
+    // the other images, the workspace between two hashes of the shown
+    // image, and a recalculation when they differ.
+    void frame() {
+        gui::show_central_panel(gui::Context::current().screen(), "central", [this] {
+            const std::uint64_t before = hash_of(shown);
+            ImageManager{shown, others}.ui();
+            if (hash_of(shown) != before) shown.calc_intensities();
+        });
+    }
+};
+
+// The workspace drawn through the frame driver, laid out by a few frames.
+struct Scene {
+    Workspace workspace;
+    test::FrameDriver driver;
+    std::function<void()> draw = [this] { workspace.frame(); };
+
+    explicit Scene(bool with_lanes) {
+        if (with_lanes) workspace.add_lanes();
+        driver.frames(3, draw);
+    }
+};
+
+void BM_Workspace_Memcpy_GrayImage(benchmark::State& state) {
+    bench::run_memcpy_baseline(state, std::size_t{bench::kGelWidth} * bench::kGelHeight);
+}
+
+void BM_Workspace_IdleFrame(benchmark::State& state) {
+    Scene scene(true);
+    for (auto _ : state) scene.driver.frame(scene.draw);
+    state.counters["lanes"] = static_cast<double>(scene.workspace.shown.lanes.size());
+}
+
+// Per iteration, unmeasured: clear the lanes and press on the reference's
+// top-left corner and move to its bottom-right; measured: the release.
+void run_reference_drag(benchmark::State& state, bool network) {
+    if (network && !band_detection_model::try_load()) {
+        state.SkipWithError("model load failed");
+        return;
+    }
+    settings::set_feature_enabled(Feature::AiBandDetection, network);
+    Scene scene(false);
+    auto& [workspace, driver, draw] = scene;
+    const Region band = bench::synthetic_band(kLanes, 0);
+    std::size_t lanes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        workspace.shown.lanes.clear();
+        driver.frames(2, draw);
+        const ImRect image = driver.find_item("gel.tif")->rect;
+        const float scale = image.GetWidth() / static_cast<float>(bench::kGelWidth);
+        const auto at = [&](std::uint32_t x, std::uint32_t y) {
+            return ImVec2(image.Min.x + static_cast<float>(x) * scale, image.Min.y + static_cast<float>(y) * scale);
+        };
+        driver.move_pointer(at(band.x, band.y));
+        driver.frame(draw);
+        driver.set_button(ImGuiMouseButton_Left, true);
+        driver.frame(draw);
+        driver.move_pointer(at(band.x + band.width, band.y + band.height));
+        driver.frame(draw);
+        driver.set_button(ImGuiMouseButton_Left, false);
+        state.ResumeTiming();
+        driver.frame(draw);
+        lanes = workspace.shown.lanes.size();
+    }
+    state.counters["lanes"] = static_cast<double>(lanes);
+}
+
+void BM_Workspace_ReferenceDragFrame_Network(benchmark::State& state) { run_reference_drag(state, true); }
+void BM_Workspace_ReferenceDragFrame_Threshold(benchmark::State& state) { run_reference_drag(state, false); }
+
+// A frame of a drag of lane 12's ROI: the pointer moves a point to and fro,
+// which moves the ROI by whole pixels every frame, so every frame measures
+// the image again.
+void BM_Workspace_RoiDragFrame(benchmark::State& state) {
+    Scene scene(true);
+    auto& [workspace, driver, draw] = scene;
+    const ImVec2 start = driver.find_item("region_12")->rect.GetCenter();
+    driver.move_pointer(start);
+    driver.frame(draw);
+    driver.set_button(ImGuiMouseButton_Left, true);
+    driver.frame(draw);
+    float offset = 1.0F;
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+        const std::uint32_t x = workspace.shown.lanes[12].roi->x;
+        driver.move_pointer(ImVec2(start.x + offset, start.y));
+        driver.frame(draw);
+        offset = -offset;
+        moves += workspace.shown.lanes[12].roi->x != x ? 1 : 0;
+    }
+    state.counters["moved_frames"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_Workspace_Memcpy_GrayImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Workspace_IdleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Workspace_ReferenceDragFrame_Network)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Workspace_ReferenceDragFrame_Threshold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Workspace_RoiDragFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kst
