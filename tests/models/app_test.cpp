@@ -15,6 +15,7 @@
 #include "platform/image/decode_fixtures.h"
 #include "platform/log/capture.h"
 #include "platform/runtime/runtime.h"
+#include "support/sample_records.h"
 #include "support/temp_dir.h"
 
 namespace kst {
@@ -41,14 +42,6 @@ public:
 private:
     std::optional<fs::path> answer_;
 };
-
-// The metadata of an experiment in `workspace` (none: no workspace).
-ExperimentMetadata metadata_in(std::optional<std::filesystem::path> workspace, std::string name = "New Experiment") {
-    ExperimentMetadata metadata;
-    metadata.name = std::move(name);
-    metadata.workspace = std::move(workspace);
-    return metadata;
-}
 
 class AppLifecycle : public ::testing::Test {
 protected:
@@ -119,7 +112,7 @@ TEST_F(AppLifecycle, AFreshStateHasNothingUnsaved) {
 }
 
 TEST_F(AppLifecycle, RestoringWithoutAWorkspaceOpensNothingButStartsTheRest) {
-    const std::optional<ExperimentMetadata> restored[] = {std::nullopt, metadata_in(std::nullopt)};
+    const std::optional<ExperimentMetadata> restored[] = {std::nullopt, test::metadata_in(std::nullopt)};
     for (const auto& metadata : restored) {
         // The model is loaded whatever the switch says.
         settings::set_feature_enabled(Feature::AiBandDetection, false);
@@ -139,7 +132,7 @@ TEST_F(AppLifecycle, RestoringWithoutAWorkspaceOpensNothingButStartsTheRest) {
 
 TEST_F(AppLifecycle, RestoringAWorkspaceReopensIt) {
     AppState state;
-    state.current_experiment_metadata = metadata_in(workspace.path(), "as restored");
+    state.current_experiment_metadata = test::metadata_in(workspace.path(), "as restored");
     state.on_load();
     EXPECT_EQ(state.load_state, AppLoadState::Loaded);
     ASSERT_TRUE(state.current_experiment);
@@ -151,7 +144,7 @@ TEST_F(AppLifecycle, RestoringAWorkspaceReopensIt) {
 
 TEST_F(AppLifecycle, ARestoredWorkspaceThatIsGoneFailsAndIsForgotten) {
     AppState state;
-    state.current_experiment_metadata = metadata_in(workspace.path() / "gone");
+    state.current_experiment_metadata = test::metadata_in(workspace.path() / "gone");
     state.on_load();
     EXPECT_EQ(state.load_state, AppLoadState::Failed);
     EXPECT_FALSE(state.current_experiment);
@@ -293,7 +286,7 @@ TEST_F(AppLifecycle, ElevenFramesKeepTheLastTenFrameTimes) {
 TEST_F(AppLifecycle, EveryFrameWritesTheStoreEntryUnlessAnExperimentIsBeingOpened) {
     state::Store store("/nonexistent/kestrane-state.txt");
     AppState state;
-    state.current_experiment_metadata = metadata_in("/w");
+    state.current_experiment_metadata = test::metadata_in("/w");
     state.load_state = AppLoadState::Loading;
     frame(state, &store);
     EXPECT_FALSE(store.get_string(kAppStateKey)) << "nothing is written while loading";

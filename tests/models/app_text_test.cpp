@@ -9,6 +9,7 @@
 #include "models/settings.h"
 #include "platform/log/capture.h"
 #include "platform/state/store.h"
+#include "support/sample_records.h"
 
 namespace kst {
 namespace {
@@ -19,14 +20,6 @@ constexpr std::string_view kTarget = "kst_common::models::app";
 constexpr std::string_view kDefaultStats =
     "(last_start_year:2025,runtime_hrs:0.0,new_experiment_count:0,new_image_count:0,opened_experiment_count:0,"
     "opened_image_count:0)";
-
-// The metadata of an experiment in `workspace` (none: no workspace).
-ExperimentMetadata metadata_in(std::optional<std::filesystem::path> workspace, std::string name = "New Experiment") {
-    ExperimentMetadata metadata;
-    metadata.name = std::move(name);
-    metadata.workspace = std::move(workspace);
-    return metadata;
-}
 
 class AppStateText : public ::testing::Test {
 protected:
@@ -81,7 +74,7 @@ TEST_F(AppStateText, ABusySettingsLockWritesTheDefaultSwitchesWithAWarning) {
 
 TEST_F(AppStateText, AWorkspaceThatIsNotUtf8FailsTheWriteAndTheStoreKeepsItsText) {
     AppState state;
-    state.current_experiment_metadata = metadata_in(std::filesystem::path("/data/\xff"));
+    state.current_experiment_metadata = test::metadata_in(std::filesystem::path("/data/\xff"));
     notation::Writer writer;
     EXPECT_FALSE(state.serialize(writer));
 
@@ -196,7 +189,7 @@ TEST_F(AppStateText, ABusySettingsLockDropsTheSwitchesReadSilently) {
 
 TEST_F(AppStateText, AStoredStateReadsBackAndTheNextWriteRepeatsIt) {
     AppState state;
-    state.current_experiment_metadata = metadata_in("/d\u00e9j\u00e0/x", "Gel \"A\"\n");
+    state.current_experiment_metadata = test::metadata_in("/d\u00e9j\u00e0/x", "Gel \"A\"\n");
     state.stats.opened_experiment_count = 3;
     settings::set_feature_enabled(Feature::AiBandDetection, false);
     state::Store store("/nonexistent/kestrane-state.txt");

@@ -2,6 +2,13 @@
 
 namespace kst::test {
 
+ExperimentMetadata metadata_in(std::optional<std::filesystem::path> workspace, std::string name) {
+    ExperimentMetadata metadata;
+    metadata.name = std::move(name);
+    metadata.workspace = std::move(workspace);
+    return metadata;
+}
+
 Lane measured_lane(std::uint32_t x) {
     Lane lane;
     lane.background_threshold = 37;

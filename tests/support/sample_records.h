@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "models/experiment.h"
 
 namespace kst::test {
 
+// The metadata of an experiment in `workspace` (none: no workspace).
+ExperimentMetadata metadata_in(std::optional<std::filesystem::path> workspace, std::string name = "New Experiment");
 // A lane holding a measured ROI at x.
 Lane measured_lane(std::uint32_t x);
 // An image with `lanes` measured lanes.
