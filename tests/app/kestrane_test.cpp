@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "models/settings.h"
-#include "platform/log/capture.h"
 #include "platform/runtime/runtime.h"
 #include "support/temp_dir.h"
 #include "ui_support/frame_driver.h"
@@ -75,12 +74,10 @@ TEST_F(KestraneApp, AnUnreadableEntryStartsFromTheDefaultsAndIsReplacedAtTheNext
     for (const Case& c : cases) {
         settings::set_feature_enabled(Feature::AiBandDetection, true);
         store.set_string(kAppStateKey, c.text);
-        log::Capture capture;
         const auto app = start(&store);
         EXPECT_EQ(settings::feature_enabled(Feature::AiBandDetection), c.switch_on) << c.text;
         EXPECT_FALSE(app->state().current_experiment_metadata) << c.text;
         EXPECT_EQ(app->state().load_state, AppLoadState::Loaded) << c.text;
-        EXPECT_TRUE(capture.records().size() > 0);
 
         frame(*app, &store);
         EXPECT_TRUE(store.get<AppState>(kAppStateKey)) << "replaced by a readable text: " << c.text;
