@@ -7,11 +7,18 @@
 namespace kst {
 namespace {
 
-// Length of the well-formed UTF-8 sequence starting at `i`, or 0.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+// The UTF-8 sequence starting at `i`: its length when well formed, else 0
+// and the length of its longest well-formed beginning (at least 1), the
+// part that one replacement character stands for.
+struct Utf8Sequence {
+    std::size_t length = 0;
+    std::size_t invalid_length = 1;
+};
+
+Utf8Sequence utf8_sequence(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
     const std::uint8_t b0 = byte(i);
-    if (b0 < 0x80) return 1;
+    if (b0 < 0x80) return {1, 0};
     std::size_t len = 0;
     std::uint8_t lo = 0x80;
     std::uint8_t hi = 0xBF;
@@ -26,15 +33,17 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
     } else {
-        return 0;
+        return {};
     }
-    if (i + len > s.size()) return 0;
-    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-    for (std::size_t k = 2; k < len; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const bool in_range = i + k < s.size() && byte(i + k) >= (k == 1 ? lo : 0x80) &&
+                              byte(i + k) <= (k == 1 ? hi : 0xBF);
+        if (!in_range) return {0, k};
     }
-    return len;
+    return {len, 0};
 }
+
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) { return utf8_sequence(s, i).length; }
 
 }  // namespace
 
@@ -80,6 +89,22 @@ std::string debug_quoted(std::string_view text) {
         i += len;
     }
     out.push_back('"');
+    return out;
+}
+
+std::string display_text(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Utf8Sequence sequence = utf8_sequence(bytes, i);
+        if (sequence.length == 0) {
+            out += "\uFFFD";
+            i += sequence.invalid_length;
+            continue;
+        }
+        out.append(bytes.substr(i, sequence.length));
+        i += sequence.length;
+    }
     return out;
 }
 

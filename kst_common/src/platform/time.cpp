@@ -1,5 +1,7 @@
 #include "platform/time.h"
 
+#include <ctime>
+
 namespace kst::time {
 namespace {
 
@@ -16,6 +18,15 @@ UtcTime now_utc() {
 int utc_year(UtcTime time) {
     const std::chrono::year_month_day date{std::chrono::floor<std::chrono::days>(time)};
     return static_cast<int>(date.year());
+}
+
+std::string local_time_text(UtcTime time) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return "N/A";
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(text, length);
 }
 
 ScopedClock::ScopedClock(const Clock& clock) : previous_(installed_clock.exchange(&clock)) {}

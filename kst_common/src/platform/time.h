@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 // UTC wall-clock time, read through a replaceable clock so that tests can
 // set the date and move time forward.
@@ -22,6 +23,10 @@ UtcTime now_utc();
 
 // The UTC calendar year of a time.
 int utc_year(UtcTime time);
+
+// The time in the local time zone as "2024-03-05 07:08:09" (seconds
+// truncated).
+std::string local_time_text(UtcTime time);
 
 // A clock that stands still until it is set or advanced; safe to read from
 // any thread.

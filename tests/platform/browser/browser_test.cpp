@@ -58,5 +58,19 @@ TEST(OpenUrl, ALauncherThatFailsIsLogged) {
     EXPECT_TRUE(eventually([&] { return capture.count("false exited with status 1") == 1; }));
 }
 
+TEST(FileUrl, EncodesWhatAnAddressCannotHoldAndRefusesRelativePaths) {
+    struct Case {
+        fs::path path;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        {"/opt/kestrane/README.md", "file:///opt/kestrane/README.md"},
+        {"/home/ana/gels 2024/#1%.md", "file:///home/ana/gels%202024/%231%25.md"},
+        {"/tmp/caf\xc3\xa9", "file:///tmp/caf%C3%A9"},
+        {"README.md", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(file_url(c.path), c.url) << c.path;
+}
+
 }  // namespace
 }  // namespace kst::browser

@@ -28,5 +28,22 @@ TEST(Log, DebugQuotedEscapesLikeTheLogShowsPaths) {
     EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80")) << "surrogates are not UTF-8";
 }
 
+TEST(DisplayText, EachIllFormedPartBecomesOneReplacementCharacter) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"gels/a\xc3\xa9.tif", "gels/a\xc3\xa9.tif"},
+        {"a\xff" "b", "a\uFFFDb"},
+        {"cut\xe2\x82", "cut\uFFFD"},               // a three-byte sequence cut short: one mark
+        {"\xf0\x9f\x98.png", "\uFFFD.png"},         // a four-byte sequence cut short
+        {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},    // a surrogate: each byte is a part of its own
+        {"\xc3(", "\uFFFD("},                       // the byte that breaks the sequence is kept
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(display_text(c.bytes), c.shown) << debug_quoted(c.bytes);
+}
+
 }  // namespace
 }  // namespace kst

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include <glib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -44,5 +45,13 @@ std::expected<void, std::string> open_url_with(const std::string& program, std::
 }
 
 std::expected<void, std::string> open_url(std::string_view url) { return open_url_with("xdg-open", url); }
+
+std::optional<std::string> file_url(const std::filesystem::path& path) {
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) return std::nullopt;
+    std::string url(uri);
+    g_free(uri);
+    return url;
+}
 
 }  // namespace kst::browser

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,9 @@ std::expected<void, std::string> open_url(std::string_view url);
 
 // The same with another program in place of xdg-open (for tests).
 std::expected<void, std::string> open_url_with(const std::string& program, std::string_view url);
+
+// The file:// address of an absolute path, with every byte that an address
+// cannot hold percent-encoded; nothing for a relative path.
+std::optional<std::string> file_url(const std::filesystem::path& path);
 
 }  // namespace kst::browser
