@@ -1,36 +1,15 @@
 #include "platform/time.h"
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/time_zone.h"
 
 namespace kst::time {
 namespace {
 
 using namespace std::chrono;
-
-// Sets the process time zone for the test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) setenv("TZ", previous_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 TEST(LocalTimeText, ShowsTheLocalWallClockToTheSecond) {
     struct Case {
@@ -47,7 +26,7 @@ TEST(LocalTimeText, ShowsTheLocalWallClockToTheSecond) {
         {"EST5", sys_days(2024y / January / 1) + 1h, "2023-12-31 20:00:00"},
     };
     for (const Case& c : cases) {
-        const ScopedTimeZone zone(c.zone);
+        const test::ScopedTimeZone zone(c.zone);
         EXPECT_EQ(local_time_text(c.time), c.text) << c.zone;
     }
 }

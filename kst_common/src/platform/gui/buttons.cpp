@@ -18,4 +18,15 @@ bool selectable_button(const char* label, bool selected) {
     return clicked;
 }
 
+bool selectable_text(std::string_view text, bool selected) {
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const ImVec2 position = ImGui::GetCursorScreenPos();
+    const float height = ImGui::CalcTextSize(begin, end).y;
+    const bool clicked = ImGui::Selectable("##entry", selected, ImGuiSelectableFlags_None, ImVec2(0.0F, height));
+    note_item(text);
+    ImGui::GetWindowDrawList()->AddText(position, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
+    return clicked;
+}
+
 }  // namespace kst::gui
