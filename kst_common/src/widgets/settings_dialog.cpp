@@ -10,6 +10,7 @@
 #include "models/settings.h"
 #include "platform/gui/buttons.h"
 #include "platform/gui/items.h"
+#include "platform/gui/labels.h"
 #include "platform/gui/panels.h"
 #include "platform/gui/style.h"
 #include "platform/gui/toggle_switch.h"
@@ -41,20 +42,16 @@ void apply_theme(bool dark) {
     if (gui::style_is_dark() != dark) gui::set_visuals(dark);
 }
 
-void with_tooltip(const char* text) {
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text);
-}
-
 void tab_buttons(SettingsDialogUiState& state) {
     if (gui::selectable_button("Appearance", state.active_tab == SettingsDialogTab::Appearance)) {
         state.active_tab = SettingsDialogTab::Appearance;
     }
-    with_tooltip("Switch to Appearance settings");
+    gui::hover_text("Switch to Appearance settings");
     ImGui::Separator();
     if (gui::selectable_button("Features", state.active_tab == SettingsDialogTab::Features)) {
         state.active_tab = SettingsDialogTab::Features;
     }
-    with_tooltip("Switch to Features settings");
+    gui::hover_text("Switch to Features settings");
 }
 
 void appearance_row(SettingsDialogUiState& state) {
@@ -67,7 +64,7 @@ void appearance_row(SettingsDialogUiState& state) {
     if (gui::toggle_switch("##theme", &state.theme_is_dark)) gui::set_visuals(state.theme_is_dark);
     ImGui::SameLine();
     gui::label("Dark");
-    with_tooltip("Toggle between light and dark themes.");
+    gui::hover_text("Toggle between light and dark themes.");
 }
 
 // The description beside the icon at `icon`: 5 points to its right, level
@@ -106,6 +103,8 @@ void information_icon(gui::Context& ctx, const FeatureRow& row) {
 
     ImGui::PushFont(ctx.fonts().body);
     const ImVec2 size = ImGui::CalcTextSize(kInformationSign);
+    // On the text line of the row's labels.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const bool clicked = ImGui::InvisibleButton("##info", size);
     gui::note_item(kInformationSign);

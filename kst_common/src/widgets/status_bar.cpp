@@ -8,6 +8,7 @@
 
 #include "image_processing/band_detection_model.h"
 #include "models/settings.h"
+#include "platform/gui/context.h"
 #include "platform/gui/labels.h"
 #include "platform/gui/style.h"
 #include "widgets/saved_state_chip.h"
@@ -29,10 +30,32 @@ ModelLoadState model_load_state() {
     return state ? **state : ModelLoadState::NotLoaded;
 }
 
-void separator() {
+// The width `text` takes in the status bar's monospace font.
+float monospace_width(std::string_view text) {
+    ImGui::PushFont(gui::Context::current().fonts().monospace);
+    const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    ImGui::PopFont();
+    return width;
+}
+
+// Places the next item of the row, `width` wide, after a separator; when it
+// does not fit beside the items before, it starts a new line instead, so
+// that a narrow window cuts nothing off.
+void next_item(float width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < 2.0F * style.ItemSpacing.x + 1.0F + width) {
+        ImGui::NewLine();
+        return;
+    }
     ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
     ImGui::SameLine();
+}
+
+// A label of the row after the ones before it.
+void item(const std::string& text, ImVec4 colour, const char* tooltip = nullptr) {
+    next_item(monospace_width(text));
+    gui::monospace_label(text, colour, tooltip);
 }
 
 std::string pointer_text() {
@@ -71,25 +94,19 @@ void StatusBar::ui() const {
     const ModelStateIcon icon =
         model_state_icon(settings::feature_enabled(Feature::AiBandDetection), model_load_state(), colours);
     gui::monospace_label(icon.icon, icon.colour, icon.hover_text);
-    separator();
-    gui::monospace_label(fmt::format("Runtime: {:.2f} hrs", stats.runtime_at_load + stats.session_runtime()),
-                         colours.information,
-                         "Cumulative runtime of the application on this machine in hours for the year.");
-    separator();
-    gui::monospace_label(fmt::format("Experiments Created: {}", stats.new_experiment_count), colours.success,
-                         "Cumulative number of experiments created by this application on this machine for the year.");
-    separator();
-    gui::monospace_label(fmt::format("Images Created: {}", stats.new_image_count), colours.information,
-                         "Cumulative number of images loaded by this application on this machine for the first "
-                         "time for the year.");
-    separator();
-    gui::monospace_label(pointer_text(), colours.success);
-    separator();
-    gui::monospace_label(frame_time_text(stats.frame_times), colours.information,
-                         "Average time to render a frame in milliseconds. A reasonable 60 frames per second would "
-                         "take ~16ms.");
-    separator();
-    SavedStateChip{last_change, last_saved, colours.information, colours.error}.ui();
+    item(fmt::format("Runtime: {:.2f} hrs", stats.runtime_at_load + stats.session_runtime()), colours.information,
+         "Cumulative runtime of the application on this machine in hours for the year.");
+    item(fmt::format("Experiments Created: {}", stats.new_experiment_count), colours.success,
+         "Cumulative number of experiments created by this application on this machine for the year.");
+    item(fmt::format("Images Created: {}", stats.new_image_count), colours.information,
+         "Cumulative number of images loaded by this application on this machine for the first time for the "
+         "year.");
+    item(pointer_text(), colours.success);
+    item(frame_time_text(stats.frame_times), colours.information,
+         "Average time to render a frame in milliseconds. A reasonable 60 frames per second would take ~16ms.");
+    const SavedStateChip chip{last_change, last_saved, colours.information, colours.error};
+    next_item(monospace_width(chip.look().text) + kTrailingSpace);
+    chip.ui();
     ImGui::SameLine(0.0F, 0.0F);
     ImGui::Dummy(ImVec2(kTrailingSpace, 0.0F));
 }

@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+#include "platform/gui/items.h"
+
 namespace kst::gui {
 namespace {
 
@@ -29,6 +31,7 @@ bool draw_alert(const state::Alert& alert) {
     const ImVec2 min = ImGui::GetCursorScreenPos();
     if (size.x <= 0.0F) return false;
     const bool clicked = ImGui::InvisibleButton("alert", size);
+    note_item(alert.message);
     const bool hovered = ImGui::IsItemHovered();
     if (hovered) ImGui::SetTooltip("Click to dismiss");
 

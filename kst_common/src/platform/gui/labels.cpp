@@ -5,13 +5,20 @@
 
 namespace kst::gui {
 
-void monospace_label(std::string_view text, ImVec4 colour, const char* hover_text) {
+void monospace_label(std::string_view text, ImVec4 colour, const char* tooltip) {
     ImGui::PushFont(Context::current().fonts().monospace);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     label(text);
     ImGui::PopStyleColor();
     ImGui::PopFont();
-    if (hover_text != nullptr && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", hover_text);
+    if (tooltip != nullptr) hover_text(tooltip);
+}
+
+void hover_text(std::string_view text) {
+    if (!ImGui::IsItemHovered()) return;
+    ImGui::BeginTooltip();
+    label(text);
+    ImGui::EndTooltip();
 }
 
 }  // namespace kst::gui

@@ -10,8 +10,6 @@ namespace kst::gui {
 namespace {
 
 constexpr float kMargin = 12.0F;
-// Space left free at the bottom for a status bar.
-constexpr float kBottomClearance = 40.0F;
 constexpr float kMaxTextWidth = 320.0F;
 
 // Draws one toast with its bottom-right corner at `corner`; gives its height.
@@ -40,8 +38,11 @@ void ToastList::show(std::deque<state::Toast>& toasts, std::chrono::steady_clock
     if (toasts.empty()) return;
     ImGui::PushID(id);
     ImDrawList* draw = ImGui::GetForegroundDrawList();
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImVec2 corner(display.x - kMargin, display.y - kBottomClearance);
+    // The corner of the area the list is drawn in (the page's central
+    // panel), so that the toasts leave the panels around it free.
+    const ImVec2 area_max(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                          ImGui::GetWindowPos().y + ImGui::GetWindowSize().y);
+    ImVec2 corner(area_max.x - kMargin, area_max.y - kMargin);
     auto next_expiry = std::chrono::steady_clock::time_point::max();
     for (auto toast = toasts.rbegin(); toast != toasts.rend(); ++toast) {
         corner.y -= draw_toast(draw, corner, *toast) + ImGui::GetStyle().ItemSpacing.y;

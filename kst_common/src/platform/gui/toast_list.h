@@ -8,7 +8,8 @@
 
 namespace kst::gui {
 
-// Short confirmations stacked in the bottom-right corner of the window, over
+// Short confirmations stacked in the bottom-right corner of the window they
+// are drawn in (the page draws them in its central panel), over
 // everything else, each until its duration has run out.
 struct ToastList {
     const char* id = "toasts";

@@ -10,7 +10,13 @@ void show_centered_window(const char* title, std::optional<ImVec2> size, const s
                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_AlwaysAutoResize;
     if (size) ImGui::SetNextWindowContentSize(*size);
-    if (ImGui::Begin(title, nullptr, kFlags)) contents();
+    // Opaque, so that a window behind it does not show through.
+    ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    background.w = 1.0F;
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, background);
+    const bool open = ImGui::Begin(title, nullptr, kFlags);
+    ImGui::PopStyleColor();
+    if (open) contents();
     ImGui::End();
 }
 
