@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "models/alert.h"
@@ -11,6 +12,8 @@
 #include "platform/dialogs/file_dialogs.h"
 #include "platform/log/capture.h"
 #include "platform/uuid.h"
+#include "ui_support/app_harness.h"
+#include "widgets/page.h"
 #include "widgets/file_menu.h"
 
 namespace kst {
@@ -176,6 +179,97 @@ TEST(AuditFileName, StemOfTheImageFileName) {
         {"bad\xff.png", "_audit.csv"},
     };
     for (const Case& c : cases) EXPECT_EQ(file_menu::audit_file_name(c.rel_path), c.expected) << c.rel_path;
+}
+
+// The File menu's entries as the last frame drew them: label and whether
+// it could be chosen.
+std::vector<std::pair<std::string, bool>> file_entries(const test::FrameDriver& driver) {
+    std::vector<std::pair<std::string, bool>> entries;
+    for (const char* label : {"Open", "Export", "Audit Image", "\u2716 Close"}) {
+        const auto item = driver.find_item(label);
+        entries.emplace_back(label, item && item->enabled);
+    }
+    return entries;
+}
+
+using Entries = std::vector<std::pair<std::string, bool>>;
+
+TEST(FileMenu, EntriesAreGreyedByTheExperimentAndTheShownTab) {
+    test::AppHarness app;
+    app.frame();
+    app.driver().click_item("File", app.draw);
+    EXPECT_EQ(file_entries(app.driver()),
+              (Entries{{"Open", true}, {"Export", false}, {"Audit Image", false}, {"\u2716 Close", false}}));
+
+    app.state().load_state = AppLoadState::Loading;
+    app.driver().frame([&] { widgets::Page{}.show(app.state(), nullptr, app.driver().ctx()); });
+    EXPECT_FALSE(app.driver().find_item("Open")->enabled) << "greyed while an experiment is being opened";
+    app.state().load_state = AppLoadState::Loaded;
+    app.driver().click(ImVec2(900.0F, 400.0F), app.draw);
+
+    app.open_workspace();
+    ASSERT_TRUE(app.state().current_experiment);
+    app.driver().click_item("File", app.draw);
+    EXPECT_EQ(file_entries(app.driver()),
+              (Entries{{"Open", false}, {"Export", true}, {"Audit Image", false}, {"\u2716 Close", true}}))
+        << "on the Metadata tab";
+
+    app.state().current_experiment->current_tab.category = TabCategory::Data;
+    app.frame();
+    EXPECT_TRUE(app.driver().find_item("Audit Image")->enabled) << "on the Data tab";
+}
+
+TEST(FileMenu, TheAuditTooltipShowsOnlyWhileTheEntryIsEnabled) {
+    const std::string tooltip = "Creates a CSV of all data used for internal calculation.\nA row corresponds to a lane.";
+    test::AppHarness app;
+    app.open_workspace();
+    for (const TabCategory category : {TabCategory::Metadata, TabCategory::Data}) {
+        app.state().current_experiment->current_tab.category = category;
+        app.driver().click_item("File", app.draw);
+        app.driver().move_pointer(app.driver().find_item("Audit Image")->rect.GetCenter());
+        app.driver().frames(3, app.draw);
+        EXPECT_EQ(app.driver().find_item(tooltip).has_value(), category == TabCategory::Data);
+        app.driver().click(ImVec2(900.0F, 400.0F), app.draw);  // a click elsewhere closes the menu
+    }
+}
+
+TEST(FileMenu, OpenOpensTheChosenWorkspaceAndCloseClosesIt) {
+    test::AppHarness app;
+    app.open_workspace();
+    ASSERT_FALSE(app.dialogs().requests().empty());
+    EXPECT_EQ(app.dialogs().requests()[0].title, "Open: Select Experiment Workspace");
+    ASSERT_TRUE(app.state().current_experiment);
+    EXPECT_EQ(app.state().current_experiment->data.images.size(), 2u);
+    EXPECT_THAT(test::AppHarness::toast_messages(), ::testing::ElementsAre("Experiment Loaded"));
+    EXPECT_FALSE(app.driver().find_item("Open")) << "the menu closed";
+
+    app.driver().click_item("File", app.draw);
+    app.driver().click_item("\u2716 Close", app.draw);
+    EXPECT_FALSE(app.state().current_experiment);
+    EXPECT_FALSE(app.state().current_experiment_metadata) << "the next start opens nothing";
+    EXPECT_EQ(test::AppHarness::toast_messages().back(), "Experiment Closed");
+    EXPECT_FALSE(app.driver().find_item("Open"));
+}
+
+TEST(FileMenu, EachExportEntryExportsItsTableAndClosesTheMenu) {
+    test::AppHarness app;
+    app.open_workspace();
+    const std::pair<const char*, const char*> entries[] = {
+        {"Mean Intensity CSV", "mean_intensity.csv"},
+        {"Sum Intensity CSV", "sum_intensity.csv"},
+        {"Normalized Intensity CSV", "normalized_intensity.csv"},
+    };
+    for (const auto& [entry, file_name] : entries) {
+        app.dialogs().push_answer(app.workspace() / file_name);
+        app.driver().click_item("File", app.draw);
+        app.driver().click_item("Export", app.draw);
+        app.driver().click_item(entry, app.draw);
+        ASSERT_FALSE(app.dialogs().requests().empty());
+        EXPECT_EQ(app.dialogs().requests().back().title, entry);
+        EXPECT_TRUE(fs::exists(app.workspace() / file_name)) << entry;
+        EXPECT_FALSE(app.driver().find_item(entry)) << "the menu closed";
+        EXPECT_FALSE(app.driver().find_item("Open")) << "the menu closed";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "models/toast.h"
 #include "platform/atomic_file.h"
 #include "platform/dialogs/file_dialogs.h"
+#include "platform/gui/items.h"
+#include "platform/gui/labels.h"
 #include "platform/log/log.h"
 #include "platform/text_escape.h"
 
@@ -72,3 +74,41 @@ std::string audit_file_name(const std::filesystem::path& rel_path) {
 }
 
 }  // namespace kst::file_menu
+
+namespace kst::widgets {
+namespace {
+
+constexpr IntensityCalcMethod kExportMethods[] = {
+    IntensityCalcMethod::AverageWoBackground,
+    IntensityCalcMethod::SumWoBackground,
+    IntensityCalcMethod::NormalizedWoBackground,
+};
+
+}  // namespace
+
+void FileMenu::ui() {
+    if (!gui::begin_menu("File")) return;
+    Experiment* experiment = state.current_experiment ? &*state.current_experiment : nullptr;
+    if (gui::menu_item("Open", nullptr, false, experiment == nullptr && state.load_state != AppLoadState::Loading)) {
+        state.load_or_create(dialogs::file_dialogs());
+        experiment = state.current_experiment ? &*state.current_experiment : nullptr;
+    }
+    if (gui::begin_menu("Export", experiment != nullptr)) {
+        for (const IntensityCalcMethod method : kExportMethods) {
+            const std::string title(file_menu::export_title(method));
+            if (gui::menu_item(title.c_str()) && experiment != nullptr) {
+                file_menu::export_intensities_to_csv(experiment->data, method);
+            }
+        }
+        ImGui::EndMenu();
+    }
+    const bool image_shown = experiment != nullptr && experiment->current_tab.category == TabCategory::Data;
+    if (gui::menu_item("Audit Image", nullptr, false, image_shown)) file_menu::audit_image(*experiment);
+    if (image_shown) {
+        gui::hover_text("Creates a CSV of all data used for internal calculation.\nA row corresponds to a lane.");
+    }
+    if (gui::menu_item("\u2716 Close", nullptr, false, experiment != nullptr)) state.close_experiment();
+    ImGui::EndMenu();
+}
+
+}  // namespace kst::widgets

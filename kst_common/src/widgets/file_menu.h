@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "models/app.h"
 #include "models/data.h"
 #include "models/experiment.h"
 #include "models/intensity.h"
@@ -33,3 +34,16 @@ void audit_image(const Experiment& experiment);
 std::string audit_file_name(const std::filesystem::path& rel_path);
 
 }  // namespace kst::file_menu
+
+namespace kst::widgets {
+
+// The first menu of the menu bar: Open (while no experiment is open or
+// being opened), the three intensity exports and the audit of the shown
+// image, and Close.
+struct FileMenu {
+    AppState& state;
+
+    void ui();
+};
+
+}  // namespace kst::widgets

@@ -1,0 +1,47 @@
+#include "widgets/edit_menu.h"
+
+#include <imgui.h>
+
+#include "models/toast.h"
+#include "platform/gui/items.h"
+
+namespace kst::widgets {
+namespace {
+
+// Replaces the open experiment by the state the history goes back to, if
+// any, and confirms it with a toast.
+void undo(AppState& state) {
+    const auto* restored = state.undoer.undo(state.current_experiment);
+    if (restored == nullptr) return;
+    state.current_experiment = *restored;
+    toast::add_toast_from_code(ToastCode::UndoPerformed);
+}
+
+void redo(AppState& state) {
+    const auto* restored = state.undoer.redo(state.current_experiment);
+    if (restored == nullptr) return;
+    state.current_experiment = *restored;
+    toast::add_toast_from_code(ToastCode::RedoPerformed);
+}
+
+}  // namespace
+
+void EditMenu::ui() {
+    if (!gui::begin_menu("Edit")) return;
+    const bool undo_clicked =
+        gui::menu_item("\u27F2 Undo", nullptr, false, state.undoer.has_undo(state.current_experiment));
+    const bool redo_clicked =
+        gui::menu_item("\u27F3 Redo", nullptr, false, state.undoer.has_redo(state.current_experiment));
+    if (undo_clicked) undo(state);
+    if (redo_clicked) redo(state);
+    ImGui::EndMenu();
+}
+
+void handle_undo_shortcuts(AppState& state) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!io.KeyCtrl || !ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Z), true)) return;
+    if (!io.KeyShift) undo(state);
+    else redo(state);
+}
+
+}  // namespace kst::widgets
