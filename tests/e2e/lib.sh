@@ -122,13 +122,14 @@ e2e_answer_folder_dialog() {
 
 # e2e_screenshot WINDOW NAME: saves the window as $E2E_DIR/NAME.png once it
 # is drawn (not black) and two shots in a row agree, waiting up to 30 s, and
-# prints that path.
+# prints that path. Shots agree when at most 2000 pixels differ: the status
+# bar's frame time changes with every frame, about once a second.
 e2e_screenshot() {
     local file=$E2E_DIR/$2.png previous=$E2E_DIR/$2.previous.png
     rm -f "$previous"
     for _ in $(seq 1 60); do
         import -window "$1" "$file" || e2e_fail "no screenshot of window $1"
-        if [ -f "$previous" ] && [ "$(compare -metric AE "$previous" "$file" null: 2>&1)" = 0 ] &&
+        if [ -f "$previous" ] && e2e_shots_agree "$previous" "$file" &&
             awk -v b="$(e2e_mean_brightness "$file")" 'BEGIN { exit !(b > 0.01) }'; then
             break
         fi
@@ -141,6 +142,12 @@ e2e_screenshot() {
         cp "$file" "$KST_E2E_SHOTS/"
     fi
     echo "$file"
+}
+
+# e2e_shots_agree A B: true when the two screenshots have the same size and
+# differ in at most 2000 pixels.
+e2e_shots_agree() {
+    awk -v d="$(compare -metric AE "$1" "$2" null: 2>&1)" 'BEGIN { exit !(d ~ /^[0-9.e+]+$/ && d + 0 <= 2000) }'
 }
 
 # Prints the number of distinct colours of an image.
