@@ -14,6 +14,7 @@ PACKAGES=(
   libgtk-3-dev xdg-utils
   fonts-dejavu-core fonts-symbola
   xvfb xdotool imagemagick x11-utils libx11-dev
+  python3-numpy python3-pil
 )
 
 missing=()
