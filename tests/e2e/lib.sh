@@ -120,6 +120,48 @@ e2e_answer_folder_dialog() {
     e2e_keys "$dialog" Return
 }
 
+# e2e_answer_save_dialog TITLE PATH: waits for the GTK save dialog with this
+# title and saves under PATH, typed over the proposed file name (a full path
+# typed there is taken as it stands).
+e2e_answer_save_dialog() {
+    local dialog
+    dialog=$(e2e_wait_window "$1")
+    sleep 0.5
+    e2e_keys "$dialog" ctrl+a
+    e2e_type "$dialog" "$2"
+    sleep 0.3
+    e2e_keys "$dialog" Return
+}
+
+# e2e_drag WINDOW X0 Y0 X1 Y1 [STEPS]: presses the primary button at the
+# first point, moves to the second in STEPS even steps (8 by default), one
+# frame's worth of time apart, and releases it there.
+e2e_drag() {
+    local window=$1 x0=$2 y0=$3 x1=$4 y1=$5 steps=${6:-8} i
+    xdotool mousemove --window "$window" "$x0" "$y0"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    for i in $(seq 1 "$steps"); do
+        xdotool mousemove --window "$window" $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
+        sleep 0.05
+    done
+    sleep 0.1
+    xdotool mouseup 1
+}
+
+# e2e_wait_for SECONDS COMMAND...: runs the command every 0.2 s until it
+# succeeds; fails the test with the command's last output after SECONDS.
+e2e_wait_for() {
+    local seconds=$1 output
+    shift
+    for _ in $(seq 1 $((seconds * 5))); do
+        output=$("$@" 2>&1) && return 0
+        sleep 0.2
+    done
+    e2e_fail "after ${seconds} s: $* says: $output"
+}
+
 # e2e_screenshot WINDOW NAME: saves the window as $E2E_DIR/NAME.png once it
 # is drawn (not black) and two shots in a row agree, waiting up to 30 s, and
 # prints that path. Shots agree when at most 2000 pixels differ: the status

@@ -363,23 +363,43 @@ def screenshot_gray(path):
     return np.asarray(Image.open(path).convert("RGB")).astype(np.float64)
 
 
-def find_image(shot, gray):
-    """Where the grey copy is shown unscaled in the screenshot: the offset
-    of the least mean squared difference (computed with FFTs), and that
-    difference's root."""
-    s = shot[:, :, 0]
-    t = gray.astype(np.float64)
+def least_squares_offset(s, t):
+    """The offset of t in s with the least sum of squared differences,
+    computed with FFTs, and that sum."""
     th, tw = t.shape
     sh, sw = s.shape
-    size = (sh + th, sw + tw)
-    fs = np.fft.rfft2(s, size)
-    corr = np.fft.irfft2(fs * np.conj(np.fft.rfft2(t, size)), size)[: sh - th + 1, : sw - tw + 1]
-    ones = np.fft.irfft2(np.fft.rfft2(s * s, size) * np.conj(np.fft.rfft2(np.ones_like(t), size)), size)
-    window = ones[: sh - th + 1, : sw - tw + 1]
-    ssd = window - 2 * corr + (t * t).sum()
+    size = tuple(1 << (n - 1).bit_length() for n in (sh + th, sw + tw))  # fast FFT sizes
+    corr = np.fft.irfft2(np.fft.rfft2(s, size) * np.conj(np.fft.rfft2(t, size)), size)
+    energy = np.fft.irfft2(np.fft.rfft2(s * s, size) * np.conj(np.fft.rfft2(np.ones_like(t), size)), size)
+    ssd = (energy - 2 * corr)[: sh - th + 1, : sw - tw + 1] + (t * t).sum()
     y, x = np.unravel_index(np.argmin(ssd), ssd.shape)
-    rms = math.sqrt(max(ssd[y, x], 0.0) / t.size)
-    return int(x), int(y), rms
+    return int(x), int(y)
+
+
+def half(a):
+    h, w = a.shape[0] // 2 * 2, a.shape[1] // 2 * 2
+    return (a[0:h:2, 0:w:2] + a[1:h:2, 0:w:2] + a[0:h:2, 1:w:2] + a[1:h:2, 1:w:2]) / 4
+
+
+def find_image(shot, gray):
+    """Where the grey copy is shown unscaled in the screenshot: a search at
+    half resolution, refined at full resolution. Returns x, y and the root
+    mean squared difference there."""
+    s = shot[:, :, 0]
+    # The ROI outlines drawn over the image are left out of the difference:
+    # only grey pixels of the screenshot count.
+    grey = np.abs(shot[:, :, 0] - shot[:, :, 1]) <= 2
+    t = gray.astype(np.float64)
+    th, tw = t.shape
+    cx, cy = least_squares_offset(half(s), half(t))
+    best = None
+    for y in range(max(0, 2 * cy - 2), min(s.shape[0] - th, 2 * cy + 2) + 1):
+        for x in range(max(0, 2 * cx - 2), min(s.shape[1] - tw, 2 * cx + 2) + 1):
+            keep = grey[y:y + th, x:x + tw]
+            d = float(((s[y:y + th, x:x + tw] - t)[keep] ** 2).mean())
+            if best is None or d < best[2]:
+                best = (x, y, d)
+    return best[0], best[1], math.sqrt(best[2])
 
 
 def red_boxes(shot):
@@ -440,7 +460,7 @@ def cmd_csv(kst, workspace, method):
     sys.stdout.write(expected_csv(load_experiment(kst), workspace, method))
 
 
-def cmd_check_audit(audit, kst, workspace, index):
+def cmd_check_audit(kst, audit, workspace, index):
     problems = check_audit(Path(audit).read_text(), load_experiment(kst), workspace, int(index))
     if problems:
         fail("\n".join(problems))
@@ -463,6 +483,54 @@ def cmd_boxes(shot):
         print(*box)
 
 
+def cmd_same(kst, other):
+    """The two experiment files hold the same experiment."""
+    if load_experiment(kst) != load_experiment(other):
+        fail(f"{kst} and {other} differ")
+
+
+def cmd_check_burst(before, after, index, lane, max_dx):
+    """AFTER is BEFORE with the ROI of one lane moved right by 0 to MAX_DX
+    pixels along a drag (a pixel of slack up and down), measured again:
+    one of the states a burst of drags of that ROI goes through."""
+    old, new = load_experiment(before), load_experiment(after)
+    i, k = int(index), int(lane)
+    old_lane, new_lane = images_of(old)[i]["lanes"][k], images_of(new)[i]["lanes"][k]
+    old_roi, new_roi = old_lane["roi"], new_lane["roi"]
+    dx, dy = new_roi["x"] - old_roi["x"], new_roi["y"] - old_roi["y"]
+    if not (0 <= dx <= int(max_dx) and abs(dy) <= 1):
+        fail(f"the ROI moved by {dx},{dy}, not along the drag")
+    for key in ("x", "y", "intensity"):
+        new_roi[key] = old_roi[key]
+    new_lane["background_threshold"] = old_lane["background_threshold"]
+    if new != old:
+        fail("more than the dragged ROI changed")
+
+
+def cmd_colour_in(shot, x0, y0, x1, y1, colour):
+    """Succeeds when a pixel of the box (ends excluded) has the colour R,G,B."""
+    want = np.array([int(c) for c in colour.split(",")], dtype=np.float64)
+    box = screenshot_gray(shot)[int(y0):int(y1), int(x0):int(x1)]
+    if not (np.abs(box - want).max(axis=2) <= 2).any():
+        fail(f"no pixel of colour {colour} in {x0},{y0} to {x1},{y1}")
+
+
+def cmd_brightness(shot):
+    """Prints the mean grey level of the screenshot, 0 to 255."""
+    print(f"{screenshot_gray(shot).mean():.1f}")
+
+
+def cmd_band(gels, name, row, lane):
+    """Prints the box (x0 y0 x1 y1, inclusive) of one band of a gel."""
+    gel = next(g for g in json.loads(Path(gels).read_text()) if g["file"] == name)
+    print(*next(b["box"] for b in gel["bands"] if b["row"] == int(row) and b["lane"] == int(lane)))
+
+
+def cmd_lanes(kst, index):
+    """Prints the number of lanes of the image at the index."""
+    print(len(images_of(load_experiment(kst))[int(index)]["lanes"]))
+
+
 def cmd_get(kst, *path):
     """Prints one value of the experiment file, given by its keys and indices."""
     value = load_experiment(kst)
@@ -479,6 +547,12 @@ COMMANDS = {
     "check-audit": cmd_check_audit,
     "locate": cmd_locate,
     "boxes": cmd_boxes,
+    "colour-in": cmd_colour_in,
+    "brightness": cmd_brightness,
+    "same": cmd_same,
+    "check-burst": cmd_check_burst,
+    "band": cmd_band,
+    "lanes": cmd_lanes,
     "get": cmd_get,
 }
 

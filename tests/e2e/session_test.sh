@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# A scientist's whole session with the real program, driven as a user drives
+# it: first start, opening a workspace of three gels in the folder dialog,
+# the reference box on the first gel, moving a ROI, deleting a lane and
+# undoing it, a loading control and a control lane, the exports through the
+# save dialog, settings that outlive a restart, and a kill in the middle of
+# ROI drags. What the program writes is compared with what session_check.py
+# works out on its own from the image files.
+#
+# KST_E2E_SHOTS=DIR keeps the screenshots taken after steps 1, 3, 5 and 7.
+source "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+gels=$here/../data/session
+
+check() { /usr/bin/python3 "$here/session_check.py" "$@"; }
+
+e2e_setup
+ws="$E2E_DIR/gel workspace"
+out=$E2E_DIR/exports
+mkdir -p "$ws" "$out"
+cp "$gels"/blot_1.tif "$gels"/blot_2.png "$gels"/blot_3.png "$ws"/
+
+# ------------------------------------------------------------------ layout
+# Where the window's fixed items are, in window pixels, at the window's
+# default size (1280 x 800) with the interface's fonts. The images are found
+# in screenshots, the ROIs from the experiment file.
+MENU_Y=11                                 # the menu bar
+FILE_X=24 EDIT_X=66 SETTINGS_X=124 HELP_X=185
+ENTRY_Y=38 ENTRY_H=20 ENTRY_DX=16         # first drop-down entry, entry pitch, indent
+EXPORT_SUB_X=190                          # the Export submenu, beside the File menu
+EXPLORER_X=40 EXPLORER_DATA_Y=88          # the first image of the explorer's "Data" section
+ICON_BOX="0 740 22 800"                   # the status bar's model icon
+CONTROL_COMBO_X=1180 CONTROL_COMBO_Y=100  # the tool panel's "Loading Control:" box
+CONTROL_LIST_Y=128                        # the first line of its open list
+IS_CONTROL_X=1003 IS_CONTROL_Y=205        # the "Is Control" switch of lane 1
+# The settings dialog (600 x 400, centred): its two tabs, the switch of the
+# tab's first row on each tab, and "Done".
+TAB_X=390 APPEARANCE_Y=230 FEATURES_Y=260
+THEME_SWITCH_X=592 AI_SWITCH_X=485 SWITCH_Y=230
+DONE_X=908 DONE_Y=592
+
+# kst_file: the experiment file of the workspace.
+kst_file() {
+    local file
+    file=$(ls "$ws"/*.kst 2>/dev/null | head -n 1)
+    [ -n "$file" ] || return 1
+    echo "$file"
+}
+# in_kst COMMAND ARGS...: a session_check.py command on the experiment file
+# as it stands (a copy, so that a save in between cannot cut it).
+in_kst() {
+    local command=$1 file
+    shift
+    file=$(kst_file) || { echo "no experiment file"; return 1; }
+    cp "$file" "$E2E_DIR/now.kst"
+    check "$command" "$E2E_DIR/now.kst" "$@"
+}
+kst_get() { in_kst get "$@"; }
+# shot NAME: a screenshot of the window, its path printed.
+shot() { e2e_screenshot "$window" "$1"; }
+
+# menu X N: opens the menu of the menu bar at X and clicks its Nth entry.
+menu() {
+    e2e_click "$window" "$1" "$MENU_Y"
+    sleep 0.3
+    e2e_click "$window" $(($1 + ENTRY_DX)) $((ENTRY_Y + ENTRY_H * ($2 - 1)))
+    sleep 0.3
+}
+
+# show_image I: clicks the Ith image of the explorer and prints the
+# window position of its top-left pixel once it is shown.
+show_image() {
+    e2e_click "$window" "$EXPLORER_X" $((EXPLORER_DATA_Y + ENTRY_H * $1))
+    sleep 0.3
+    local where
+    for _ in $(seq 1 20); do
+        where=$(check locate "$(shot "image_$1")" "$ws" "$(kst_file)" "$1" 2>/dev/null) && break
+        sleep 0.3
+    done
+    [ -n "$where" ] || e2e_fail "image $1 is not shown"
+    echo "$where"
+}
+
+# band I ROW LANE: the band box (x0 y0 x1 y1) of that band of image I's gel.
+band() { check band "$gels/session_gels.json" "${images[$1]}" "$2" "$3"; }
+
+# reference I: draws the reference box 2 pixels around the leftmost band of
+# the lower row on image I and waits until the file holds its lanes.
+ROW=1
+reference() {
+    local ox oy x0 y0 x1 y1
+    read -r ox oy < <(show_image "$1")
+    read -r x0 y0 x1 y1 < <(band "$1" "$ROW" 0)
+    e2e_drag "$window" $((ox + x0 - 2)) $((oy + y0 - 2)) $((ox + x1 + 3)) $((oy + y1 + 3))
+    e2e_wait_for 20 in_kst check-detection "$ws" "$gels/session_gels.json" "$1" "$ROW"
+}
+
+# roi_centre I LANE OX OY: the window position of the centre of a ROI.
+roi_centre() {
+    local x y w h
+    x=$(kst_get data images "$1" lanes "$2" roi x) y=$(kst_get data images "$1" lanes "$2" roi y)
+    w=$(kst_get data images "$1" lanes "$2" roi width) h=$(kst_get data images "$1" lanes "$2" roi height)
+    echo $(($3 + x + w / 2)) $(($4 + y + h / 2))
+}
+
+# ------------------------------------------------------------------ step 1
+# First start: the menu bar and the status bar; the model icon turns to a
+# green "●" once the network is loaded.
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+# shows_icon R,G,B: the model icon is drawn in that colour.
+shows_icon() { check colour-in "$(shot model_icon)" $ICON_BOX "$1"; }
+e2e_wait_for 30 shows_icon 144,238,144
+shot session_1_first_start >/dev/null
+
+# ------------------------------------------------------------------ step 2
+# File → Open, the workspace typed into the folder dialog; the explorer
+# lists the three images (in the order the folder gives them).
+menu "$FILE_X" 1
+e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$ws"
+e2e_wait_for 15 kst_file
+e2e_wait_for 15 in_kst images
+mapfile -t images < <(in_kst images)
+[ "${#images[@]}" = 3 ] || e2e_fail "the experiment lists ${#images[@]} images: ${images[*]}"
+
+# ------------------------------------------------------------------ step 3
+# The reference box on the first image: one lane per lane of the gel, each
+# ROI on its band, every sum as computed from the file.
+reference 0
+shot session_3_reference >/dev/null
+
+# ------------------------------------------------------------------ step 4
+# Drag lane 3's ROI, delete the last lane with the Delete key, undo.
+read -r ox oy < <(show_image 0)
+x_before=$(kst_get data images 0 lanes 2 roi x)
+read -r cx cy < <(roi_centre 0 2 "$ox" "$oy")
+e2e_drag "$window" "$cx" "$cy" $((cx + 6)) $((cy + 3)) 6
+moved() { [ "$(kst_get data images 0 lanes 2 roi x)" != "$x_before" ] && in_kst check-values "$ws"; }
+e2e_wait_for 10 moved
+sleep 1.5 # the undo history takes a point once the experiment rests for a second
+cp "$(kst_file)" "$E2E_DIR/before_delete.kst"
+e2e_keys "$window" Delete
+four_lanes() { [ "$(in_kst lanes 0)" = 4 ]; }
+e2e_wait_for 10 four_lanes
+menu "$EDIT_X" 1
+e2e_wait_for 10 in_kst same "$E2E_DIR/before_delete.kst"
+
+# ------------------------------------------------------------------ step 5
+# The same lanes on the second and third images; the second becomes the
+# loading control of the third, whose first lane is a control lane.
+reference 1
+reference 2
+e2e_click "$window" "$CONTROL_COMBO_X" "$CONTROL_COMBO_Y"
+sleep 0.3
+# The list: "None (N/A)", then the other images with the same lanes in the
+# experiment's order: the first image, then the second.
+e2e_click "$window" "$CONTROL_COMBO_X" $((CONTROL_LIST_Y + ENTRY_H * 2))
+sleep 0.3
+e2e_click "$window" "$IS_CONTROL_X" "$IS_CONTROL_Y"
+controlled() {
+    [ "$(kst_get data images 2 associated_control_image rel_path)" = "${images[1]}" ] &&
+        [ "$(kst_get data images 2 lanes 0 is_control)" = True ] && in_kst check-values "$ws"
+}
+e2e_wait_for 10 controlled
+shot session_5_normalised >/dev/null
+
+# ------------------------------------------------------------------ step 6
+# File → Export → Sum Intensity CSV and File → Audit Image, each into the
+# save dialog: the files are exactly the tables worked out here.
+menu "$FILE_X" 2
+e2e_click "$window" "$EXPORT_SUB_X" $((ENTRY_Y + ENTRY_H * 2))
+e2e_answer_save_dialog "Sum Intensity CSV" "$out/sum.csv"
+e2e_wait_for 10 test -f "$out/sum.csv"
+in_kst csv "$ws" sum >"$E2E_DIR/expected_sum.csv"
+cmp "$out/sum.csv" "$E2E_DIR/expected_sum.csv" || e2e_fail "the sum table differs: $(diff "$out/sum.csv" "$E2E_DIR/expected_sum.csv")"
+menu "$FILE_X" 3
+e2e_answer_save_dialog "Audit Image CSV" "$out/audit.csv"
+e2e_wait_for 10 test -f "$out/audit.csv"
+in_kst check-audit "$out/audit.csv" "$ws" 2 2>&1 || e2e_fail "the audit table differs"
+
+# ------------------------------------------------------------------ step 7
+# Settings: the light theme and the network off; close; start again.
+settings_dialog() { e2e_click "$window" "$SETTINGS_X" "$MENU_Y"; sleep 0.5; }
+settings_dialog
+e2e_click "$window" "$TAB_X" "$APPEARANCE_Y"
+sleep 0.3
+e2e_click "$window" "$THEME_SWITCH_X" "$SWITCH_Y"
+sleep 0.3
+e2e_click "$window" "$TAB_X" "$FEATURES_Y"
+sleep 0.3
+e2e_click "$window" "$AI_SWITCH_X" "$SWITCH_Y"
+sleep 0.3
+e2e_click "$window" "$DONE_X" "$DONE_Y"
+sleep 0.3
+e2e_close "$window"
+e2e_wait_exit
+store=$(e2e_store_file Kestrane)
+grep -q 'AiBandDetection:false' "$store" || e2e_fail "the store keeps the network on: $(cat "$store")"
+grep -q 'theme_is_dark:false' "$store" || e2e_fail "the store keeps the dark theme: $(cat "$store")"
+
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+# The same workspace on the same image, the network still off ("✖" in the
+# switched-off colour, where a loaded network would show a green "●").
+e2e_wait_for 20 check locate "$(shot reopened)" "$ws" "$(kst_file)" 2
+e2e_wait_for 10 shows_icon 255,128,128
+# The light theme comes with the settings dialog.
+dark=$(check brightness "$(shot before_dialog)")
+settings_dialog
+light=$(check brightness "$(shot dialog)")
+awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d < 80 && l > 150) }' || e2e_fail "brightness $dark before the dialog, $light with it"
+e2e_click "$window" "$DONE_X" "$DONE_Y"
+sleep 0.3
+# Help → About lists the log files (and logs each entry of the log folder).
+menu "$HELP_X" 4
+e2e_wait_for 10 grep -qF "Log file: \"$TMPDIR/kestrane_rCURRENT.log\"" "$TMPDIR/kestrane_rCURRENT.log"
+shot session_7_restarted >/dev/null
+e2e_close "$window"
+e2e_wait_exit
+
+# ------------------------------------------------------------------ step 8
+# SIGKILL in the middle of a burst of ROI drags: the file holds one of the
+# states the burst went through; nothing else in the workspace changed.
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+read -r ox oy < <(show_image 2)
+sleep 1.5
+cp "$(kst_file)" "$E2E_DIR/before_burst.kst"
+listing() { (cd "$ws" && find . -type f ! -name '*.kst' -printf '%P\n' | sort | xargs -d '\n' sha256sum); }
+listing >"$E2E_DIR/before_burst.files"
+read -r cx cy < <(roi_centre 2 2 "$ox" "$oy")
+# Screen coordinates: the window is gone half-way through the moves.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+cx=$((cx + X)) cy=$((cy + Y))
+xdotool mousemove "$cx" "$cy"
+sleep 0.1
+xdotool mousedown 1
+for step in $(seq 1 40); do
+    xdotool mousemove $((cx + step)) "$cy"
+    sleep 0.03
+    [ "$step" = 25 ] && kill -KILL "$APP_PID"
+done
+xdotool mouseup 1
+{ wait "$APP_PID" || true; } 2>/dev/null
+APP_PID=""
+check check-burst "$E2E_DIR/before_burst.kst" "$(kst_file)" 2 2 26 || e2e_fail "the file after the kill"
+check check-values "$(kst_file)" "$ws" || e2e_fail "the values after the kill"
+cp "$(kst_file)" "$E2E_DIR/after_kill.kst"
+
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+e2e_wait_for 20 check locate "$(shot after_kill)" "$ws" "$(kst_file)" 2
+sleep 1.5 # the reopened experiment is saved once
+in_kst same "$E2E_DIR/after_kill.kst" || e2e_fail "the restarted program holds another state"
+[ "$(listing)" = "$(cat "$E2E_DIR/before_burst.files")" ] || e2e_fail "the workspace changed: $(listing)"
+[ "$(ls -A "$ws" | grep -c '\.kst$')" = 1 ] || e2e_fail "the workspace holds: $(ls -A "$ws")"
+for gel in blot_1.tif blot_2.png blot_3.png; do
+    cmp -s "$gels/$gel" "$ws/$gel" || e2e_fail "$gel was changed"
+done
+e2e_close "$window"
+e2e_wait_exit
+
+echo "session test passed"
