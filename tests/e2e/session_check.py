@@ -402,31 +402,6 @@ def find_image(shot, gray):
     return best[0], best[1], math.sqrt(best[2])
 
 
-def red_boxes(shot):
-    """Boxes of the red ROI outlines, as (x0, y0, x1, y1), ends excluded."""
-    r, g, b = shot[:, :, 0], shot[:, :, 1], shot[:, :, 2]
-    red = (r > 200) & (g < 70) & (b < 70)
-    seen = np.zeros_like(red)
-    boxes = []
-    for y, x in zip(*np.nonzero(red)):
-        if seen[y, x]:
-            continue
-        stack, ys, xs = [(y, x)], [], []
-        seen[y, x] = True
-        while stack:
-            cy, cx = stack.pop()
-            ys.append(cy)
-            xs.append(cx)
-            for ny in range(cy - 1, cy + 2):
-                for nx in range(cx - 1, cx + 2):
-                    if 0 <= ny < red.shape[0] and 0 <= nx < red.shape[1] and red[ny, nx] and not seen[ny, nx]:
-                        seen[ny, nx] = True
-                        stack.append((ny, nx))
-        if len(ys) > 20:
-            boxes.append((min(xs), min(ys), max(xs) + 1, max(ys) + 1))
-    return sorted(boxes)
-
-
 # -------------------------------------------------------------- commands
 
 def cmd_images(kst):
@@ -477,12 +452,6 @@ def cmd_locate(shot, workspace, kst, index):
     print(x, y)
 
 
-def cmd_boxes(shot):
-    """Prints the boxes of the red ROI outlines, one per line: x0 y0 x1 y1."""
-    for box in red_boxes(screenshot_gray(shot)):
-        print(*box)
-
-
 def cmd_same(kst, other):
     """The two experiment files hold the same experiment."""
     if load_experiment(kst) != load_experiment(other):
@@ -515,11 +484,6 @@ def cmd_colour_in(shot, x0, y0, x1, y1, colour):
         fail(f"no pixel of colour {colour} in {x0},{y0} to {x1},{y1}")
 
 
-def cmd_brightness(shot):
-    """Prints the mean grey level of the screenshot, 0 to 255."""
-    print(f"{screenshot_gray(shot).mean():.1f}")
-
-
 def cmd_band(gels, name, row, lane):
     """Prints the box (x0 y0 x1 y1, inclusive) of one band of a gel."""
     gel = next(g for g in json.loads(Path(gels).read_text()) if g["file"] == name)
@@ -546,9 +510,7 @@ COMMANDS = {
     "csv": cmd_csv,
     "check-audit": cmd_check_audit,
     "locate": cmd_locate,
-    "boxes": cmd_boxes,
     "colour-in": cmd_colour_in,
-    "brightness": cmd_brightness,
     "same": cmd_same,
     "check-burst": cmd_check_burst,
     "band": cmd_band,

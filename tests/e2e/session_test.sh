@@ -162,6 +162,7 @@ controlled() {
         [ "$(kst_get data images 2 lanes 0 is_control)" = True ] && in_kst check-values "$ws"
 }
 e2e_wait_for 10 controlled
+xdotool mousemove --window "$window" 700 650 # no tooltip over the lane table
 shot session_5_normalised >/dev/null
 
 # ------------------------------------------------------------------ step 6
@@ -205,10 +206,10 @@ window=$(e2e_wait_window Kestrane)
 e2e_wait_for 20 check locate "$(shot reopened)" "$ws" "$(kst_file)" 2
 e2e_wait_for 10 shows_icon 255,128,128
 # The light theme comes with the settings dialog.
-dark=$(check brightness "$(shot before_dialog)")
+dark=$(e2e_mean_brightness "$(shot before_dialog)")
 settings_dialog
-light=$(check brightness "$(shot dialog)")
-awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d < 80 && l > 150) }' || e2e_fail "brightness $dark before the dialog, $light with it"
+light=$(e2e_mean_brightness "$(shot dialog)")
+awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d < 0.3 && l > 0.6) }' || e2e_fail "brightness $dark before the dialog, $light with it"
 e2e_click "$window" "$DONE_X" "$DONE_Y"
 sleep 0.3
 # Help → About lists the log files (and logs each entry of the log folder).
@@ -235,13 +236,15 @@ cx=$((cx + X)) cy=$((cy + Y))
 xdotool mousemove "$cx" "$cy"
 sleep 0.1
 xdotool mousedown 1
-for step in $(seq 1 40); do
-    xdotool mousemove $((cx + step)) "$cy"
-    sleep 0.03
-    [ "$step" = 25 ] && kill -KILL "$APP_PID"
-done
-xdotool mouseup 1
-{ wait "$APP_PID" || true; } 2>/dev/null
+{   # (the shell's note that the program was killed is not news here)
+    for step in $(seq 1 40); do
+        xdotool mousemove $((cx + step)) "$cy"
+        sleep 0.03
+        [ "$step" = 25 ] && kill -KILL "$APP_PID"
+    done
+    xdotool mouseup 1
+    wait "$APP_PID" || true
+} 2>/dev/null
 APP_PID=""
 check check-burst "$E2E_DIR/before_burst.kst" "$(kst_file)" 2 2 26 || e2e_fail "the file after the kill"
 check check-values "$(kst_file)" "$ws" || e2e_fail "the values after the kill"
