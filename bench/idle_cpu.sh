@@ -2,8 +2,9 @@
 # The CPU time the running program takes while nobody touches it: starts the
 # program under a private virtual X server, waits for its window, then reads
 # its user and system time from /proc over SECONDS (60 by default) of no
-# input. Prints the share of one core it used.
-#   bench/idle_cpu.sh PROGRAM [SECONDS]
+# input. With WORKSPACE, the program starts with that workspace open, as a
+# restart after using it would. Prints the share of one core it used.
+#   bench/idle_cpu.sh PROGRAM [SECONDS [WORKSPACE]]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${2:-60}
@@ -13,8 +14,16 @@ source "$root/tests/e2e/lib.sh" "$1" /bin/true
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$APP_PID/stat"; }
 
 e2e_setup
+if [ -n "${3:-}" ]; then
+    store=$(e2e_store_file Kestrane)
+    mkdir -p "$(dirname "$store")"
+    printf '{app:"(current_experiment_metadata:Some((workspace:Some(\\"%s\\"))))"}' "$(realpath "$3")" >"$store"
+fi
 e2e_start_app
 e2e_wait_window Kestrane >/dev/null
+if [ -n "${3:-}" ]; then
+    grep -q "Experiment loaded successfully" "$TMPDIR/kestrane_rCURRENT.log" || e2e_fail "the workspace was not opened"
+fi
 sleep 5  # start-up work (model load, first frames) is not idle time
 start=$(cpu_ticks)
 sleep "$seconds"

@@ -162,6 +162,15 @@ e2e_wait_for() {
     e2e_fail "after ${seconds} s: $* says: $output"
 }
 
+# e2e_open_workspace WINDOW PATH: File, Open in the program's default
+# 1280 x 800 window, and PATH chosen in the folder dialog.
+e2e_open_workspace() {
+    e2e_click "$1" 24 10
+    sleep 0.5
+    e2e_click "$1" 40 34
+    e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$2"
+}
+
 # e2e_screenshot WINDOW NAME: saves the window as $E2E_DIR/NAME.png once it
 # is drawn (not black) and two shots in a row agree, waiting up to 30 s, and
 # prints that path. Shots agree when at most 2000 pixels differ: the status

@@ -1,45 +1,70 @@
 #!/usr/bin/env bash
-# The program's start-up: the log file in the temporary folder begins with
-# the three start-up lines, a first start opens nothing and closing the
-# window stores the state; the next start rotates the earlier log away; and a
-# log name planted as a link is never written through, the program running
-# without a log instead.
+# The program's start-up and restart: the log file in the temporary folder
+# begins with the three start-up lines; a first start opens nothing; the
+# workspace chosen with File, Open is reopened by the next start, whose log
+# replaces the first one's (rotated away); and a log name planted as a link
+# is never written through, the program running without a log instead.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
 log=$TMPDIR/kestrane_rCURRENT.log
 store=$(e2e_store_file Kestrane)
-
-# Runs the program until its window is up, checks the start of its log, and
-# closes it.
-run_once() {
-    e2e_start_app
-    local window
-    window=$(e2e_wait_window Kestrane)
-    e2e_close "$window"
-    e2e_wait_exit
-}
+workspace=$E2E_DIR/workspace
+mkdir -p "$workspace"
+convert -size 120x80 xc:white -fill black -draw "rectangle 20,30 40,40" "$workspace/gel1.png"
 
 expected_start="INFO [app] Starting Kestrane
 INFO [app] Version: 0.5.0
 INFO [app] Logging to file: Some(LogFileInfo { dir: \"$TMPDIR\", name: \"kestrane\" })"
 
-run_once
+# The explorer panel covers the left edge only while an experiment is open.
+explorer_shown() {
+    [ "$(e2e_pixel "$1" 40 38)" != "$(e2e_pixel "$1" 700 500)" ]
+}
+
+# First start: nothing to reopen.
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
 [ -f "$log" ] || e2e_fail "no log file at $log"
 [ "$(head -n 3 "$log")" = "$expected_start" ] || e2e_fail "the log begins with: $(head -n 3 "$log")"
 [ "$(stat -c %a "$log")" = 600 ] || e2e_fail "the log file's mode is $(stat -c %a "$log")"
-grep -q '^{app:"(current_experiment_metadata:None,stats:(last_start_year:[0-9]*,' "$store" ||
-    e2e_fail "the store holds no state without an experiment: $(cat "$store")"
+shot=$(e2e_screenshot "$window" startup_first)
+explorer_shown "$shot" && e2e_fail "an experiment is open at the first start"
 
+e2e_open_workspace "$window" "$workspace"
+for _ in $(seq 1 300); do
+    ls "$workspace"/*.kst >/dev/null 2>&1 && break
+    sleep 0.1
+done
+ls "$workspace"/*.kst >/dev/null 2>&1 || e2e_fail "opening the workspace wrote no experiment file"
+e2e_close "$window"
+e2e_wait_exit
+grep -qF "{app:\"(current_experiment_metadata:Some((uuid:" "$store" ||
+    e2e_fail "the store does not remember the workspace: $(cat "$store")"
+grep -qF "workspace:Some(\\\"$workspace\\\")" "$store" ||
+    e2e_fail "the store does not remember the workspace: $(cat "$store")"
 first_run=$(cat "$log")
-run_once
-[ "$(cat "$TMPDIR/kestrane_r00000.log")" = "$first_run" ] || e2e_fail "the first run's log was not rotated away"
-[ "$(head -n 3 "$log")" = "$expected_start" ] || e2e_fail "the second log begins with: $(head -n 3 "$log")"
 
+# Second start: the workspace of the first is open before the first frame.
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+shot=$(e2e_screenshot "$window" startup_reopened)
+explorer_shown "$shot" || e2e_fail "the workspace of the first start was not reopened"
+grep -qxF "INFO [kst_common::models::app] Experiment loaded successfully" "$log" ||
+    e2e_fail "the second start did not reopen the workspace: $(cat "$log")"
+[ "$(head -n 3 "$log")" = "$expected_start" ] || e2e_fail "the second log begins with: $(head -n 3 "$log")"
+e2e_close "$window"
+e2e_wait_exit
+[ "$(cat "$TMPDIR/kestrane_r00000.log")" = "$first_run" ] || e2e_fail "the first run's log was not rotated away"
+
+# A planted link in place of the log file: the program runs without a log.
 rm "$log"
 echo "precious" >"$E2E_DIR/victim"
 ln -s "$E2E_DIR/victim" "$log"
-run_once
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+e2e_close "$window"
+e2e_wait_exit
 [ "$(cat "$E2E_DIR/victim")" = precious ] || e2e_fail "the log was written through a planted link"
 [ -L "$log" ] || e2e_fail "the planted link was replaced"
 echo "start-up test passed"
