@@ -1,5 +1,6 @@
-// Frames of the Data tab's image workspace on a decoded 4000 x 3000 16-bit
-// gel with 24 lanes, drawn through the headless frame driver: a frame
+// Frames of the Data tab (the experiment view with the image workspace) on
+// a decoded 4000 x 3000 16-bit gel with 24 lanes and four more images,
+// drawn through the headless frame driver: a frame
 // without input, the frame that completes the reference drag (band
 // detection on either path included) and a frame of a ROI drag; beside a
 // memcpy of the 12 MB grey image. The frame driver hands out textures
@@ -13,53 +14,43 @@
 #include "image_processing/band_detection_model.h"
 #include "models/settings.h"
 #include "platform/gui/panels.h"
-#include "platform/siphash.h"
 #include "ui_support/frame_driver.h"
-#include "widgets/image_manager.h"
+#include "widgets/experiment_central.h"
 
 namespace kst {
 namespace {
 
 constexpr std::uint32_t kLanes = 24;
 
-std::uint64_t hash_of(const ImageData& image) {
-    SipHasher13 hasher;
-    hash(image, hasher);
-    return hasher.finish();
-}
-
-// The decoded gel and the experiment's other images (24 measured lanes
-// each, so all are loading-control candidates).
+// An experiment of five images with 24 lanes each on the Data tab,
+// showing the first: the decoded gel. The other four are measured, not
+// decoded, and share its lanes' layout, so all are loading-control
+// candidates.
 struct Workspace {
-    ImageData shown;
-    std::vector<ImageData> others;
+    Experiment experiment = bench::measured_experiment(5, kLanes);
 
     Workspace() {
         static const DecodedImage gel = bench::synthetic_gel(kLanes, PixelLayout::Gray16);
-        shown.name = "gel.tif";
-        shown.rel_path = "blots/gel.tif";
-        shown.processor.emplace(gel, shown.settings.invert);
-        shown.load_state = ImageLoadState::Loaded;
-        Experiment experiment = bench::measured_experiment(4, kLanes);
-        others = std::move(experiment.data.images);
+        experiment.current_tab.category = TabCategory::Data;
+        ImageData& image = shown();
+        image.lanes.clear();
+        image.processor.emplace(gel, image.settings.invert);
+        image.load_state = ImageLoadState::Loaded;
     }
+
+    ImageData& shown() { return experiment.data.images.front(); }
 
     void add_lanes() {
         std::vector<Region> bands;
         for (std::uint32_t lane = 0; lane < kLanes; ++lane) bands.push_back(bench::synthetic_band(kLanes, lane));
-        shown.add_regions(std::move(bands));
-        shown.calc_intensities();
+        shown().add_regions(std::move(bands));
+        shown().calc_intensities();
     }
 
-    // One frame of the Data tab, as the experiment view draws it: copies of
-    // the other images, the workspace between two hashes of the shown
-    // image, and a recalculation when they differ.
+    // One frame of the Data tab: the experiment view in the central area.
     void frame() {
-        gui::show_central_panel(gui::Context::current().screen(), "central", [this] {
-            const std::uint64_t before = hash_of(shown);
-            ImageManager{shown, others}.ui();
-            if (hash_of(shown) != before) shown.calc_intensities();
-        });
+        gui::show_central_panel(gui::Context::current().screen(), "central",
+                                [this] { widgets::ExperimentCentral{experiment}.ui(); });
     }
 };
 
@@ -82,7 +73,7 @@ void BM_Workspace_Memcpy_GrayImage(benchmark::State& state) {
 void BM_Workspace_IdleFrame(benchmark::State& state) {
     Scene scene(true);
     for (auto _ : state) scene.driver.frame(scene.draw);
-    state.counters["lanes"] = static_cast<double>(scene.workspace.shown.lanes.size());
+    state.counters["lanes"] = static_cast<double>(scene.workspace.shown().lanes.size());
 }
 
 // Per iteration, unmeasured: clear the lanes and press on the reference's
@@ -99,9 +90,9 @@ void run_reference_drag(benchmark::State& state, bool network) {
     std::size_t lanes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        workspace.shown.lanes.clear();
+        workspace.shown().lanes.clear();
         driver.frames(2, draw);
-        const ImRect image = driver.find_item("gel.tif")->rect;
+        const ImRect image = driver.find_item(workspace.shown().name)->rect;
         const float scale = image.GetWidth() / static_cast<float>(bench::kGelWidth);
         const auto at = [&](std::uint32_t x, std::uint32_t y) {
             return ImVec2(image.Min.x + static_cast<float>(x) * scale, image.Min.y + static_cast<float>(y) * scale);
@@ -115,7 +106,7 @@ void run_reference_drag(benchmark::State& state, bool network) {
         driver.set_button(ImGuiMouseButton_Left, false);
         state.ResumeTiming();
         driver.frame(draw);
-        lanes = workspace.shown.lanes.size();
+        lanes = workspace.shown().lanes.size();
     }
     state.counters["lanes"] = static_cast<double>(lanes);
 }
@@ -137,11 +128,11 @@ void BM_Workspace_RoiDragFrame(benchmark::State& state) {
     float offset = 1.0F;
     std::int64_t moves = 0;
     for (auto _ : state) {
-        const std::uint32_t x = workspace.shown.lanes[12].roi->x;
+        const std::uint32_t x = workspace.shown().lanes[12].roi->x;
         driver.move_pointer(ImVec2(start.x + offset, start.y));
         driver.frame(draw);
         offset = -offset;
-        moves += workspace.shown.lanes[12].roi->x != x ? 1 : 0;
+        moves += workspace.shown().lanes[12].roi->x != x ? 1 : 0;
     }
     state.counters["moved_frames"] = benchmark::Counter(static_cast<double>(moves), benchmark::Counter::kAvgIterations);
 }

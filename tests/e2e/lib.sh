@@ -2,9 +2,8 @@
 # a program started in them, input sent with xdotool (also into GTK file
 # dialogs), screenshots taken with ImageMagick, and what the program wrote.
 # Sourced by the *_test.sh scripts, which ctest starts with the program, the
-# window-close helper, the GUI probe and the image workspace probe as
-# arguments:
-#   KST_BIN=$1 X11_CLOSE=$2 PROBE_BIN=$3 WORKSPACE_PROBE_BIN=$4
+# window-close helper and the GUI probe as arguments:
+#   KST_BIN=$1 X11_CLOSE=$2 PROBE_BIN=$3
 # Screenshots are copied to $KST_E2E_SHOTS when it names a folder.
 
 set -euo pipefail
@@ -12,7 +11,6 @@ set -euo pipefail
 KST_BIN=${1:?program}
 X11_CLOSE=${2:?window-close helper}
 PROBE_BIN=${3:-}
-WORKSPACE_PROBE_BIN=${4:-}
 
 e2e_setup() {
     E2E_DIR=$(mktemp -d)
@@ -87,6 +85,31 @@ e2e_wait_output() {
 # e2e_click WINDOW X Y [BUTTON]: a click at a point of the window.
 e2e_click() {
     xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+# e2e_wait_experiment_file FOLDER TEXT: prints the path of the experiment
+# file in the workspace FOLDER once it holds TEXT, waiting up to 30 s.
+e2e_wait_experiment_file() {
+    local folder=$1 text=$2 file=""
+    for _ in $(seq 1 300); do
+        file=$(ls "$folder"/*.kst 2>/dev/null | head -n 1 || true)
+        [ -n "$file" ] && grep -qF "$text" "$file" && echo "$file" && return 0
+        sleep 0.1
+    done
+    e2e_fail "no experiment file holding \"$text\": $(cat "$folder"/*.kst 2>/dev/null)"
+}
+
+# e2e_drag WINDOW X0 Y0 X1 Y1: presses the primary button at one point of
+# the window, moves to the other in five steps and releases there.
+e2e_drag() {
+    local window=$1 x0=$2 y0=$3 x1=$4 y1=$5
+    xdotool mousemove --window "$window" "$x0" "$y0" mousedown 1
+    for step in 1 2 3 4 5; do
+        sleep 0.1
+        xdotool mousemove --window "$window" $((x0 + (x1 - x0) * step / 5)) $((y0 + (y1 - y0) * step / 5))
+    done
+    sleep 0.1
+    xdotool mouseup 1
 }
 
 # e2e_keys WINDOW KEY...: gives the window the keyboard and presses the keys

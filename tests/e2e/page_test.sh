@@ -23,15 +23,9 @@ name_field="600 109"
 empty_area="700 500"
 first_image="38 88"
 
-# The workspace's experiment file, waiting up to 30 s for one that holds `text`.
+# Waits up to 30 s for the workspace's experiment file to hold `text`.
 wait_for_experiment_file() {
-    local text=$1 file=""
-    for _ in $(seq 1 300); do
-        file=$(ls "$workspace"/*.kst 2>/dev/null | head -n 1 || true)
-        [ -n "$file" ] && grep -qF "$text" "$file" && return 0
-        sleep 0.1
-    done
-    e2e_fail "no experiment file holding \"$text\": $(cat "$workspace"/*.kst 2>/dev/null)"
+    e2e_wait_experiment_file "$workspace" "$1" >/dev/null
 }
 
 # A colour that is not the dark theme's window background.

@@ -146,7 +146,7 @@ TEST_F(ImageView, TheReferenceDragOnAGelAddsOneLanePerBandReferenceFirstAndMeasu
     }
     EXPECT_TRUE(std::ranges::all_of(lanes, [](const Lane& lane) { return lane.roi->intensity.has_value(); }))
         << "measured in the frame of the drag";
-    EXPECT_EQ(tab.recalculations, 1);
+    EXPECT_EQ(tab.recalculations(), 1u);
     EXPECT_THAT(toasts(), ElementsAre("Reference ROI Created", "Regions Detected"));
 
     std::vector<std::string> lines;

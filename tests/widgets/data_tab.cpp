@@ -4,21 +4,13 @@
 
 #include "platform/gui/panels.h"
 #include "platform/image/decode_fixtures.h"
-#include "platform/siphash.h"
-#include "widgets/image_manager.h"
+#include "widgets/experiment_central.h"
 
 namespace kst::test {
-namespace {
 
-std::uint64_t hash_of(const ImageData& image) {
-    SipHasher13 hasher;
-    hash(image, hasher);
-    return hasher.finish();
+DataTab::DataTab(ImVec2 display_size) : driver_(display_size), draw_([this] { draw_frame(); }) {
+    experiment_.current_tab.category = TabCategory::Data;
 }
-
-}  // namespace
-
-DataTab::DataTab(ImVec2 display_size) : driver_(display_size), draw_([this] { draw_frame(); }) {}
 
 ImageData& DataTab::add_image(const std::string& name, std::uint32_t width, std::uint32_t height,
                               std::vector<std::uint8_t> pixels) {
@@ -38,8 +30,8 @@ ImageData& DataTab::add_file(const std::string& name, std::string_view content) 
 ImageData& DataTab::add_record(const std::string& name) {
     auto image = ImageData::create_from(workspace_.path(), name);
     if (!image) throw std::runtime_error("no image record for " + name);
-    images_.push_back(std::move(*image));
-    return images_.back();
+    images().push_back(std::move(*image));
+    return images().back();
 }
 
 ImageData& DataTab::add_image(const std::string& name, std::uint32_t width, std::uint32_t height, std::uint8_t fill) {
@@ -48,30 +40,20 @@ ImageData& DataTab::add_image(const std::string& name, std::uint32_t width, std:
 
 void DataTab::draw_frame() {
     gui::show_central_panel(gui::Context::current().screen(), "central", [this] {
-        std::vector<ImageData> others;
-        for (std::size_t i = 0; i < images_.size(); ++i) {
-            if (i != shown_index) others.push_back(images_[i]);
-        }
         if (before_workspace) before_workspace();
-        ImageData& image = images_.at(shown_index);
-        const std::uint64_t before = hash_of(image);
-        ImageManager{image, std::move(others)}.ui();
-        if (hash_of(image) != before) {
-            image.calc_intensities();
-            ++recalculations;
-        }
+        widgets::ExperimentCentral{experiment_}.ui();
     });
 }
 
 ImRect DataTab::image_rect() const {
-    const auto item = driver_.find_item(images_.at(shown_index).name);
+    const auto item = driver_.find_item(experiment_.data.images.at(experiment_.current_tab.ind).name);
     if (!item) throw std::runtime_error("the image was not drawn in the last frame");
     return item->rect;
 }
 
 ImVec2 DataTab::at_pixel(float x, float y) const {
     const ImRect rect = image_rect();
-    const auto& gray = images_.at(shown_index).processor->gray_image;
+    const auto& gray = experiment_.data.images.at(experiment_.current_tab.ind).processor->gray_image;
     const float scale = rect.GetWidth() / static_cast<float>(gray.width);
     return {rect.Min.x + x * scale, rect.Min.y + y * scale};
 }

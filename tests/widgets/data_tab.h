@@ -6,16 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "models/image_data.h"
+#include "models/experiment.h"
+#include "platform/log/capture.h"
 #include "support/temp_dir.h"
 #include "ui_support/frame_driver.h"
 
 namespace kst::test {
 
-// A workspace folder of image files and their records, one of them shown
-// in the image workspace as the Data tab shows it: the image workspace in
-// the window's central area, and the shown image's intensities recalculated
-// in every frame in which the workspace changed the image's stored content.
+// An experiment of image files in a workspace folder, one of them shown on
+// the Data tab: the experiment view in the window's central area, which
+// draws the image workspace and recalculates the shown image's intensities
+// in every frame in which the workspace changed its stored content.
 class DataTab {
 public:
     explicit DataTab(ImVec2 display_size = ImVec2(1280.0F, 800.0F));
@@ -31,8 +32,10 @@ public:
 
     FrameDriver& driver() { return driver_; }
     [[nodiscard]] const FrameDriver& driver() const { return driver_; }
-    std::vector<ImageData>& images() { return images_; }
-    ImageData& shown() { return images_.at(shown_index); }
+    std::vector<ImageData>& images() { return experiment_.data.images; }
+    ImageData& shown() { return images().at(experiment_.current_tab.ind); }
+    // Shows the image at `index` (the first until another is chosen).
+    void show_image(std::size_t index) { experiment_.current_tab.ind = index; }
     // One frame of the Data tab.
     const std::function<void()>& draw() const { return draw_; }
     void frame() { driver_.frame(draw_); }
@@ -49,8 +52,8 @@ public:
     // Drags on the image from one pixel position to another.
     void drag_pixels(ImVec2 from, ImVec2 to, int steps = 4);
 
-    std::size_t shown_index = 0;
-    int recalculations = 0;  // frames in which the intensities were recalculated
+    // How often intensities were calculated so far.
+    [[nodiscard]] std::size_t recalculations() const { return log_.count("Calculating intensities"); }
     // Runs in the central area right before the image workspace, in its ID
     // scope (for records the workspace keeps per UI region).
     std::function<void()> before_workspace;
@@ -61,7 +64,8 @@ private:
 
     TempDir workspace_;
     FrameDriver driver_;
-    std::vector<ImageData> images_;
+    Experiment experiment_;
+    log::Capture log_;
     std::function<void()> draw_;
 };
 

@@ -134,7 +134,7 @@ TEST_F(RoiDrawing, ADraggedROIFollowsThePointerInWholePixelsTowardsZero) {
 }
 
 TEST_F(RoiDrawing, ADraggedROIStopsAtTheImageWhileItsOutlineStaysInTheView) {
-    const int recalculations = tab_.recalculations;
+    const std::size_t recalculations = tab_.recalculations();
     const ImVec2 from = roi_rect(2).GetCenter();
     tab_.driver().move_pointer(from);
     tab_.frame();
@@ -149,7 +149,7 @@ TEST_F(RoiDrawing, ADraggedROIStopsAtTheImageWhileItsOutlineStaysInTheView) {
     }
     EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) (60 10 20 20) (180 10 20 20)")
         << "the ROI keeps its last position on the image";
-    EXPECT_EQ(tab_.recalculations - recalculations, 14) << "measured again in every frame it moved";
+    EXPECT_EQ(tab_.recalculations() - recalculations, 14u) << "measured again in every frame it moved";
     EXPECT_GT(std::ranges::count_if(capture.records(), [](const log::Record& r) { return r.level == log::Level::warn; }),
               300);
     const ImRect view = tab_.driver().find_item("##image_view")->rect;

@@ -46,7 +46,7 @@ struct PanelView {
     // Shows the image with these lanes, the tool panel laid out for them.
     void show(std::vector<Lane> lanes) {
         tab.add_image("gel.png", 200, 100, 100);
-        tab.shown_index = tab.images().size() - 1;
+        tab.show_image(tab.images().size() - 1);
         tab.open();
         tab.shown().lanes = std::move(lanes);
         tab.frame();
@@ -198,13 +198,13 @@ TEST_F(ToolPanel, InvertFlipsTheImageAndEveryIntensityInTheSameFrame) {
     tab_.shown().lanes[1].settings.background_detection_method = BackgroundDetectionMethod::None;
     tab_.shown().calc_intensities();
     ASSERT_EQ(tab_.shown().lanes[0].roi->intensity->raw_summed, 400u * 155u);
-    const int recalculations = tab_.recalculations;
+    const std::size_t recalculations = tab_.recalculations();
     tab_.driver().click(tab_.driver().find_item("##invert")->rect.GetCenter(), tab_.draw());
     EXPECT_FALSE(tab_.shown().settings.invert);
     EXPECT_EQ(tab_.shown().processor->gray_image.at(0, 0), 100);
     EXPECT_EQ(tab_.shown().lanes[0].roi->intensity->raw_summed, 400u * 100u);
     EXPECT_EQ(tab_.shown().lanes[1].roi->intensity->raw_summed, 400u * 100u);
-    EXPECT_EQ(tab_.recalculations - recalculations, 1);
+    EXPECT_EQ(tab_.recalculations() - recalculations, 1u);
 }
 
 TEST_F(ToolPanel, ItsWidthIsRememberedForItsRegion) {

@@ -164,10 +164,10 @@ TEST(LaneTable, RemovedLanesGoAfterTheTableIsDrawnAndEditsAreMeasured) {
     ASSERT_EQ(TOASTS().lock()->size(), 1u);
     EXPECT_EQ(TOASTS().lock()->front().message, "Lanes Removed");
 
-    const int recalculations = tab.recalculations;
+    const std::size_t recalculations = tab.recalculations();
     tab.driver().enter_text("##x", "30", tab.draw());
     EXPECT_EQ(test::lanes_text(tab.shown()), "(30 10 20 20) (110 10 20 20)");
-    EXPECT_EQ(tab.recalculations - recalculations, 1);
+    EXPECT_EQ(tab.recalculations() - recalculations, 1u);
     EXPECT_TRUE(tab.shown().lanes[0].roi->intensity);
 }
 
