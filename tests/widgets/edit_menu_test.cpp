@@ -115,5 +115,23 @@ TEST(EditMenu, HoldingControlZUndoesOnceOnThePressAndOncePerFrameOfAutoRepeat) {
     EXPECT_THAT(names, ElementsAre("D", "D", "D", "C", "B", "A"));
 }
 
+TEST(EditMenu, AnUndoWhileTheNameIsBeingEditedIsNotOverwrittenByTheField) {
+    EditHarness edit;
+    edit.app.driver().click_item("##name", edit.app.draw);
+    edit.app.driver().press_key(ImGuiKey_End, edit.app.draw);
+    edit.app.driver().type_text(" X");
+    edit.app.frame();
+    ASSERT_EQ(edit.name(), "New Experiment X");
+    edit.app.driver().set_frame_time(1.1);
+    edit.app.driver().frames(2, edit.app.draw);
+    edit.app.driver().set_frame_time(1.0 / 60.0);
+
+    edit.press_z(true, false, false);
+    EXPECT_EQ(edit.name(), "New Experiment");
+    edit.app.driver().type_text("Y");
+    edit.app.driver().frames(2, edit.app.draw);
+    EXPECT_EQ(edit.name().find('X'), std::string::npos) << edit.name();
+}
+
 }  // namespace
 }  // namespace kst::widgets

@@ -1,6 +1,7 @@
 #include "widgets/edit_menu.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "models/toast.h"
 #include "platform/gui/items.h"
@@ -8,19 +9,28 @@
 namespace kst::widgets {
 namespace {
 
-// Replaces the open experiment by the state the history goes back to, if
-// any, and confirms it with a toast.
+// Puts a state of the history in place of the open experiment. A text field
+// being edited (the experiment's name) keeps its own copy of the text and
+// would write it back over the restored one, and would undo its own typing
+// on the same Control+Z: it stops editing, and shows the restored text.
+void restore(AppState& state, const std::optional<Experiment>& restored) {
+    state.current_experiment = restored;
+    ImGui::ClearActiveID();
+}
+
+// Goes back to the previous state of the history, if any, and confirms it
+// with a toast.
 void undo(AppState& state) {
     const auto* restored = state.undoer.undo(state.current_experiment);
     if (restored == nullptr) return;
-    state.current_experiment = *restored;
+    restore(state, *restored);
     toast::add_toast_from_code(ToastCode::UndoPerformed);
 }
 
 void redo(AppState& state) {
     const auto* restored = state.undoer.redo(state.current_experiment);
     if (restored == nullptr) return;
-    state.current_experiment = *restored;
+    restore(state, *restored);
     toast::add_toast_from_code(ToastCode::RedoPerformed);
 }
 
