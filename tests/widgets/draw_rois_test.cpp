@@ -162,5 +162,26 @@ TEST_F(RoiDrawing, ADraggedROIStopsAtTheImageWhileItsOutlineStaysInTheView) {
     EXPECT_EQ(lanes_text(tab_.shown()), "(10 10 20 20) (60 10 20 20) (180 10 20 20)") << "lanes keep their order";
 }
 
+TEST_F(RoiDrawing, ADragCutShortByDeletingItsLaneLeavesNoOutlineBehind) {
+    const ImVec2 from = roi_rect(2).GetCenter();
+    tab_.driver().move_pointer(from);
+    tab_.frame();
+    tab_.driver().set_button(ImGuiMouseButton_Left, true);
+    tab_.frame();
+    tab_.driver().move_pointer(ImVec2(from.x + 20.0F, from.y));
+    tab_.frame();
+    ASSERT_EQ(tab_.shown().lanes[2].roi->x, 130u);
+    tab_.driver().press_key(ImGuiKey_Delete, tab_.draw());
+    tab_.driver().set_button(ImGuiMouseButton_Left, false);
+    tab_.frame();
+    ASSERT_EQ(tab_.shown().lanes.size(), 2u);
+
+    // A new third lane is drawn where its ROI is, not where the last one
+    // was dragged to.
+    tab_.shown().lanes.push_back(lane_with(roi(150, 50, 20, 20)));
+    tab_.frame();
+    EXPECT_EQ(roi_rect(2).Min, tab_.at_pixel(150, 50));
+}
+
 }  // namespace
 }  // namespace kst
