@@ -49,7 +49,10 @@ TEST(Runtime, EndingStopsWaitingTasksAndDropsBlockingJobsNotStarted) {
     std::atomic<bool> task_ended = false;
     std::latch release(1);
     std::latch queued(1);
-    std::future<int> never;
+    // Shared, so that the releaser may still wait on it after the test took
+    // its result: when the pool thread had not picked up the first job before
+    // the end, both jobs are dropped and the end does not wait for the release.
+    std::shared_future<int> never;
     // Lets the running blocking job finish once the queued one was dropped.
     std::jthread releaser([&] {
         queued.wait();
@@ -59,7 +62,7 @@ TEST(Runtime, EndingStopsWaitingTasksAndDropsBlockingJobsNotStarted) {
     {
         Runtime runtime(4, 1);
         runtime.spawn_blocking([&] { release.wait(); });  // holds the only blocking thread
-        never = runtime.spawn_blocking([] { return 1; });
+        never = runtime.spawn_blocking([] { return 1; }).share();
         queued.count_down();
         std::latch started(1);
         runtime.spawn([&, r = std::move(receiver)](std::stop_token stop) mutable {
