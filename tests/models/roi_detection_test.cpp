@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,45 @@ TEST(RoiDetection, PathChoiceFollowsTheSwitchAndTheModelSlot) {
     EXPECT_EQ(gel.image.roi_detection(ref).size(), 1u) << "model slot poisoned";
 }
 
+std::uint64_t network_runs() { return (**BAND_DETECTION_MODEL().try_lock())->run_count(); }
+
+// Position and size of every region (ids are new in every result).
+std::vector<std::array<std::uint32_t, 4>> boxes(const std::vector<Region>& regions) {
+    std::vector<std::array<std::uint32_t, 4>> out;
+    for (const Region& r : regions) out.push_back({r.x, r.y, r.width, r.height});
+    return out;
+}
+
+// The network runs once per grey copy and session: a second reference on the
+// same picture, or on a copy of the record (which shares its pixels), reuses
+// the outlines; the invert switch builds a new grey copy and runs it again.
+TEST(RoiDetection, NetworkRunsOncePerGreyCopy) {
+    ASSERT_TRUE(band_detection_model::try_load());
+    Gel gel = small_gel(6, false);
+    const Region& first_ref = gel.bands.front();
+    const Region& second_ref = gel.bands[1];
+
+    expect_bands_found(gel.image.roi_detection(first_ref), gel.bands);
+    EXPECT_EQ(network_runs(), 1u);
+    const auto second = gel.image.roi_detection(second_ref);
+    const ImageData snapshot = gel.image;
+    const auto from_snapshot = snapshot.roi_detection(first_ref);
+    EXPECT_EQ(network_runs(), 1u);
+
+    // The same pixels in a new buffer run again and give the same regions.
+    Gel fresh = small_gel(6, false);
+    EXPECT_EQ(boxes(fresh.image.roi_detection(second_ref)), boxes(second));
+    EXPECT_EQ(boxes(fresh.image.roi_detection(first_ref)), boxes(from_snapshot));
+    EXPECT_EQ(network_runs(), 2u);
+
+    gel.image.processor->update_invert_state(false);
+    EXPECT_FALSE(gel.image.roi_detection(first_ref).empty());
+    EXPECT_EQ(network_runs(), 3u);
+    gel.image.processor->update_invert_state(true);
+    expect_bands_found(gel.image.roi_detection(first_ref), gel.bands);
+    EXPECT_EQ(network_runs(), 4u);
+}
+
 TEST(RoiDetection, FailedModelLoadFallsBackToTheThresholdPath) {
     onnx::set_library_path("/nonexistent/libonnxruntime.so.1");
     EXPECT_FALSE(band_detection_model::try_load());
@@ -180,12 +220,6 @@ TEST(RoiDetection, NothingPassingTheFilterLeavesTheReferenceAlone) {
     EXPECT_EQ(image.roi_detection(ref), std::vector<Region>{ref});
     EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Local Count: 0"));
     EXPECT_TRUE(capture.contains(log::Level::debug, kTarget, "Interpolated count: 0"));
-}
-
-std::vector<std::array<std::uint32_t, 4>> boxes(const std::vector<Region>& regions) {
-    std::vector<std::array<std::uint32_t, 4>> out;
-    for (const Region& r : regions) out.push_back({r.x, r.y, r.width, r.height});
-    return out;
 }
 
 TEST(RegionInterpolate, FillsGapsWithReferenceSizedRegions) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "image_processing/band_detection_model.h"
 #include "image_processing/contour_utils.h"
@@ -25,13 +26,43 @@ std::vector<Contour> find_bands_by_threshold(const GrayImage& gray) {
     return ImageProcessor::extract_bands_from_binary(threshold_binary(gray, otsu_level(gray)));
 }
 
+// The outlines of the last network run, with the grey copy and the session
+// they came from. Drawing a second reference on the same picture reuses them
+// instead of running the network again; a new grey copy (another image, or
+// the invert switch, which builds a new one) or another session runs it
+// anew. The weak pointer keeps the grey buffer's identity without keeping
+// its pixels. Touched only while the model slot's lock is held.
+struct LastNetworkRun {
+    std::weak_ptr<const std::vector<std::uint8_t>> gray;
+    std::uint64_t session_id = 0;
+    std::vector<Contour> outlines;
+
+    [[nodiscard]] bool made_from(const GrayImage& image, const onnx::Session& session) const {
+        return session_id == session.id() && !gray.expired() && !gray.owner_before(image.pixels) &&
+               !image.pixels.owner_before(gray);
+    }
+};
+
+LastNetworkRun& last_network_run() {
+    static LastNetworkRun run;
+    return run;
+}
+
+std::vector<Contour> find_bands_with_network(const ImageProcessor& processor, onnx::Session& session) {
+    LastNetworkRun& last = last_network_run();
+    if (!last.made_from(processor.gray_image, session)) {
+        last = LastNetworkRun{processor.gray_image.pixels, session.id(), processor.find_bands_ai(session)};
+    }
+    return last.outlines;
+}
+
 // The network path when the feature is on and the model slot can be taken
 // without waiting and holds a session; the threshold path otherwise. An
 // empty network result is final.
 std::vector<Contour> find_bands(const ImageProcessor& processor) {
     if (settings::feature_enabled(Feature::AiBandDetection)) {
         if (auto lock = BAND_DETECTION_MODEL().try_lock()) {
-            if (auto& session = **lock) return processor.find_bands_ai(*session);
+            if (auto& session = **lock) return find_bands_with_network(processor, *session);
         }
     }
     return find_bands_by_threshold(processor.gray_image);

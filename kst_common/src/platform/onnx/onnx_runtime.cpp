@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -305,8 +306,15 @@ std::expected<Session, OrtError> Session::create(std::span<const std::byte> mode
     return session;
 }
 
+Session::Session(OrtSession* session) : session_(session) {
+    static std::atomic<std::uint64_t> last_id{0};
+    id_ = ++last_id;
+}
+
 Session::Session(Session&& other) noexcept
     : session_(std::exchange(other.session_, nullptr)),
+      id_(std::exchange(other.id_, 0)),
+      run_count_(std::exchange(other.run_count_, 0)),
       input_names_(std::move(other.input_names_)),
       output_names_(std::move(other.output_names_)) {}
 
@@ -314,6 +322,8 @@ Session& Session::operator=(Session&& other) noexcept {
     if (this != &other) {
         if (session_ != nullptr) loaded_api().ReleaseSession(session_);
         session_ = std::exchange(other.session_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+        run_count_ = std::exchange(other.run_count_, 0);
         input_names_ = std::move(other.input_names_);
         output_names_ = std::move(other.output_names_);
     }
@@ -346,6 +356,7 @@ std::expected<Tensor, OrtError> Session::run_first_output(std::span<float> input
     for (const std::string& name : output_names_) output_names.push_back(name.c_str());
     std::vector<OrtValue*> outputs(output_names.size(), nullptr);
     const OrtValue* inputs[] = {input_value};
+    ++run_count_;
     const auto status = api.Run(session_, nullptr, &input_name, inputs, 1, output_names.data(), output_names.size(),
                                 outputs.data());
     for (std::size_t i = 1; i < outputs.size(); ++i) api.ReleaseValue(outputs[i]);

@@ -83,14 +83,23 @@ public:
     [[nodiscard]] const std::vector<std::string>& input_names() const { return input_names_; }
     [[nodiscard]] const std::vector<std::string>& output_names() const { return output_names_; }
 
+    // A number no other session of this process carries (a moved-from
+    // session carries 0), so that results can be tied to the session that
+    // made them.
+    [[nodiscard]] std::uint64_t id() const { return id_; }
+    // The runs this session has started.
+    [[nodiscard]] std::uint64_t run_count() const { return run_count_; }
+
     // Runs the model with one float tensor over `input` (not copied, not
     // kept) bound to the first input, requests every output and returns the
     // first. A model without outputs is an error.
     std::expected<Tensor, OrtError> run_first_output(std::span<float> input, std::span<const std::int64_t> shape);
 
 private:
-    explicit Session(c_api::OrtSession* session) : session_(session) {}
+    explicit Session(c_api::OrtSession* session);
     c_api::OrtSession* session_ = nullptr;
+    std::uint64_t id_ = 0;
+    std::uint64_t run_count_ = 0;
     std::vector<std::string> input_names_;
     std::vector<std::string> output_names_;
 };
