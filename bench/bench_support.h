@@ -15,6 +15,10 @@ namespace kst::bench {
 // on it instead of their synthetic image.
 const std::optional<std::filesystem::path>& input_path();
 
+// The model file given with --baseline-model=PATH, if any: the network
+// benchmarks then also run it, for a ratio against the embedded model.
+const std::optional<std::filesystem::path>& baseline_model_path();
+
 // The baseline every benchmark reports beside its own figure: one memcpy of
 // `bytes` bytes, measured in the same run.
 void run_memcpy_baseline(benchmark::State& state, std::size_t bytes);
