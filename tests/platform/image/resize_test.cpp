@@ -128,6 +128,36 @@ TEST(ResizeLanczos3, LargeImagesMatchTheSumsInEveryRow) {
     }
 }
 
+// Rows go through the rows pass eight at a time, the last (height mod 8)
+// one by one: copies of one row must come out equal wherever they fall.
+TEST(ResizeLanczos3, EqualRowsStayEqualInBlocksAndInTheRest) {
+    const GrayImage row = random_image(300, 1, 5);
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 13; ++i) px.insert(px.end(), row.bytes().begin(), row.bytes().end());
+    const GrayImage out = resize_lanczos3(GrayImage::make(300, 13, std::move(px)), 77, 13);
+    for (std::uint32_t y = 1; y < 13; ++y)
+        for (std::uint32_t x = 0; x < 77; ++x) ASSERT_EQ(out.at(x, y), out.at(x, 0)) << x << "," << y;
+}
+
+// A band mask is mostly rows of zeros, which the columns pass skips: output
+// rows next to, between and far from the non-zero rows must match the sums.
+TEST(ResizeLanczos3, RowsOfZerosBesideBandsMatchTheSums) {
+    for (const auto& [from, to] : {std::pair{std::pair{256u, 192u}, std::pair{1000u, 750u}},
+                                   std::pair{std::pair{600u, 450u}, std::pair{150u, 113u}}}) {
+        std::vector<std::uint8_t> px(std::size_t{from.first} * from.second, 0);
+        std::mt19937 rng(from.first);
+        for (std::uint32_t y = 0; y < from.second; ++y)
+            if (y % 37 < 6 && y != 40)
+                for (std::uint32_t x = 20; x < from.first - 20; ++x) px[std::size_t{y} * from.first + x] = rng() & 0xFF;
+        const GrayImage src = GrayImage::make(from.first, from.second, std::move(px));
+        const GrayImage out = resize_lanczos3(src, to.first, to.second);
+        const std::vector<double> want = separable_reference(src, to.first, to.second);
+        for (std::uint32_t y = 0; y < to.second; ++y)
+            for (std::uint32_t x = 0; x < to.first; ++x)
+                ASSERT_NEAR(out.at(x, y), std::clamp(want[std::size_t{y} * to.first + x], 0.0, 255.0), 1.0) << x << "," << y;
+    }
+}
+
 TEST(ResizeLanczos3, FlatImagesStayFlat) {
     for (const auto& [w, h] : {std::pair{3u, 1u}, {1024u, 7u}, {5u, 900u}}) {
         const GrayImage out = resize_lanczos3(filled(100, 60, 77), w, h);
