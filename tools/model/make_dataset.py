@@ -5,7 +5,8 @@
 
 Each shard is an .npz with the inputs (uint8, the grey copy scaled to fit
 1024 with Lanczos-3, as the program prepares it) and the masks at the same
-size. The images are drawn by synth_gel with the training variation.
+size. The images are drawn by synth_gel with the training variation, the
+wider test variation (--wide) or one of its named conditions (--condition).
 """
 import argparse
 import os
@@ -19,13 +20,12 @@ SHARD = 50
 
 
 def make_shard(args):
-    out, seed, shard, count, wide = args
+    out, seed, shard, count, name = args
     rng = np.random.default_rng([seed, shard])
-    var = sg.Variation.wide() if wide else sg.Variation()
     inputs, masks = [], []
     for _ in range(count):
-        gel = sg.generate(rng, var)
-        inp = sg.network_input(sg.gray8(gel.raw))
+        gel = sg.generate(rng, sg.condition(name, rng))
+        inp = sg.network_input(sg.gray8(gel.raw, gel.invert))
         inputs.append(inp)
         masks.append(np.packbits(sg.network_mask(gel.mask, (inp.shape[1], inp.shape[0])), axis=None))
     shapes = np.array([i.shape for i in inputs], dtype=np.int32)
@@ -59,10 +59,12 @@ def main():
     ap.add_argument("--count", type=int, default=1000)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=4)
-    ap.add_argument("--wide", action="store_true", help="draw from the wider test variation")
+    ap.add_argument("--wide", action="store_true", help="draw from the wider test variation (--condition wide)")
+    ap.add_argument("--condition", default="train", help="train (the training variation) or a condition of synth_gel")
     a = ap.parse_args()
+    name = "wide" if a.wide else a.condition
     os.makedirs(a.out, exist_ok=True)
-    shards = [(a.out, a.seed, s, min(SHARD, a.count - s * SHARD), a.wide) for s in range((a.count + SHARD - 1) // SHARD)]
+    shards = [(a.out, a.seed, s, min(SHARD, a.count - s * SHARD), name) for s in range((a.count + SHARD - 1) // SHARD)]
     with Pool(a.jobs) as pool:
         for s in pool.imap_unordered(make_shard, shards):
             print("shard", s, "done", flush=True)

@@ -31,6 +31,7 @@ class Gel:
     bands: list = field(default_factory=list)
     n_lanes: int = 0
     n_rows: int = 0
+    invert: bool = True       # the program's invert setting the image is read with
 
 
 @dataclass
@@ -50,6 +51,27 @@ class Variation:
     missing_band_share: float = 0.08    # bands left out (empty lane slots)
     sixteen_bit_share: float = 0.4
     min_band_net_px: float = 0.0        # least band height once scaled to the network input
+    lane_gain: tuple = (0.35, 1.0)      # amplitude factor per lane
+    row_amp: tuple = (0.5, 1.0)         # amplitude factor per row
+    saturating_share: float = 0.25      # images with some bands beyond the top of the range
+    rows_top: float = 0.06              # share of the height above the first row
+    # "gel" draws the images above; "blot" and "agarose" draw camera images
+    # with the settings below (see generate_imager).
+    kind: str = "gel"
+    peak_levels: tuple = (40.0, 150.0)  # strongest band, grey levels above the background
+    background_levels: tuple = (0.0, 6.0)
+    read_noise: tuple = (0.2, 1.2)      # grey levels
+    shot_noise: tuple = (0.0, 0.4)      # variance per grey level of signal
+    stored_dark_share: float = 0.0      # images stored dark-on-light (film scans)
+    wells_share: float = 0.0            # agarose gels with wells over the lanes
+    second_comb_share: float = 0.0      # ... and a second comb row further down
+    slab_share: float = 0.0             # images with the gel slab on another surround
+    ladder_share: float = 0.0           # images whose first lane is a ladder
+    lettering_share: float = 0.0
+    hot_pixels: tuple = (0.0, 0.0)      # hot pixels per million pixels
+    specks: tuple = (0, 0)              # dust specks of a few pixels
+    jpeg_share: float = 0.0             # 8-bit images stored as JPEG
+    max_levels: float = 255.0           # the camera's top, in grey levels
 
     @staticmethod
     def wide():
@@ -156,13 +178,24 @@ def add_dust(rng, sig, count, scale):
         sig[y0:y1, x0:x1] += amp * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (r * r))
 
 
-def generate(rng, var=None):
-    var = var or Variation()
-    w = int(rng.integers(var.width[0], var.width[1] + 1))
-    h = max(64, int(w * u(rng, var.aspect)))
-    sig = background(rng, h, w).astype(np.float32)
-    mask = np.zeros((h, w), dtype=bool)
+@dataclass
+class Layout:
+    """Where the lanes and rows of bands of one image lie."""
+    centres: list       # lane centres (x)
+    bw: float           # sample band width
+    bh: float           # sample band height
+    rows_y: np.ndarray  # row centres (y) at the left edge
+    all_rows: np.ndarray  # the same with the ladder's own bands, sorted
+    peak_amp: float     # the largest band amplitude drawn (signal units)
+    saturating: bool    # some bands were drawn beyond the top of the range
 
+
+def draw_bands(rng, var, sig, mask, ladder=None):
+    """Lanes and rows of bands (with smears) added into `sig`, their outlines
+    into `mask`. Returns the bands and the layout. `ladder`, when given, is
+    (lane, height factor, extra rows): that lane's bands are thinner and it
+    has bands of its own between the sample rows."""
+    h, w = sig.shape
     n_lanes = int(rng.integers(var.lanes[0], var.lanes[1] + 1))
     fill = u(rng, var.band_fill)
     left = u(rng, (0.02, 0.12)) * w
@@ -180,7 +213,7 @@ def generate(rng, var=None):
         net_scale = min(1024.0 / w, 1024.0 / h)
         bh_base = max(bh_base, var.min_band_net_px / net_scale)
     n_rows = int(rng.integers(var.rows[0], var.rows[1] + 1))
-    top, bottom = 0.06 * h + bh_base, 0.94 * h - bh_base
+    top, bottom = var.rows_top * h + bh_base, 0.94 * h - bh_base
     spacing = 2.6 * bh_base
     n_rows = max(1, min(n_rows, int((bottom - top) / spacing) + 1))
     rows_y = np.sort(rng.uniform(top, bottom, n_rows)) if n_rows > 1 else np.array([u(rng, (top, bottom))])
@@ -190,9 +223,9 @@ def generate(rng, var=None):
 
     smile = rng.normal(0, 0.8 * var.smile) * bh_base
     tilt = rng.normal(0, 0.8 * var.tilt) * bh_base
-    lane_gain = [u(rng, (0.35, 1.0)) for _ in range(n_lanes)]
+    lane_gain = [u(rng, var.lane_gain) for _ in range(n_lanes)]
     contrast = u(rng, (0.5, 1.0))
-    saturating = rng.random() < 0.25
+    saturating = rng.random() < var.saturating_share
 
     # faint lane smears: the whole lane slightly raised
     if rng.random() < 0.4:
@@ -201,17 +234,35 @@ def generate(rng, var=None):
             x0, x1 = int(max(0, cx - bw_base / 2)), int(min(w, cx + bw_base / 2))
             sig[:, x0:x1] += lane_amp * u(rng, (0.3, 1.0))
 
+    # Rows of every lane first, then the ladder's own bands; each row draws
+    # its amplitude and band height as it comes.
+    rows = [(r, y_row, None) for r, y_row in enumerate(rows_y)]
+    if ladder is not None:
+        lane_l, factor, extra = ladder
+        taken = list(rows_y)
+        for k in range(extra):  # ladder-only bands, away from every row
+            y = u(rng, (top, bottom))
+            if all(abs(y - t) > 1.6 * bh_base for t in taken):
+                taken.append(y)
+                rows.append((len(rows_y) + k, y, lane_l))
+
+    all_rows = np.sort(np.array([y for _, y, _ in rows]))
     bands = []
-    for r, y_row in enumerate(rows_y):
-        row_amp = u(rng, (0.5, 1.0))
+    peak = 0.0
+    for r, y_row, only_lane in rows:
+        row_amp = u(rng, var.row_amp)
         row_bh = bh_base * u(rng, (0.7, 1.3))
         for lane, cx in enumerate(centres):
+            if only_lane is not None and lane != only_lane:
+                continue
             if rng.random() < var.missing_band_share:
                 continue
             rel = (cx - w / 2) / (w / 2)
             cy = y_row + smile * rel * rel + tilt * rel + rng.normal(0, 0.05 * row_bh)
             bw = bw_base * u(rng, (0.92, 1.05))
             bh = row_bh * u(rng, (0.85, 1.15))
+            if ladder is not None and lane == ladder[0]:
+                bh = max(4.0 / max(1e-6, min(1024.0 / w, 1024.0 / h)), bh * ladder[1])
             amp = u(rng, var.amplitude) * row_amp * lane_gain[lane] * contrast
             amp = max(amp, var.amplitude[0] * contrast)
             if saturating and rng.random() < 0.5:
@@ -225,6 +276,7 @@ def generate(rng, var=None):
                 continue
             sig[y0:y1, x0:x1] += amp * value
             mask[y0:y1, x0:x1] |= inside
+            peak = max(peak, amp)
             ys, xs = np.nonzero(inside)
             bands.append(Band(r, lane, (x0 + int(xs.min()), y0 + int(ys.min()),
                                         x0 + int(xs.max()), y0 + int(ys.max()))))
@@ -237,13 +289,25 @@ def generate(rng, var=None):
                     yy2, xx2 = np.mgrid[sy0:sy1, sx0:sx1].astype(np.float32)
                     fx = np.exp(-np.abs((xx2 - cx) / (bw / 2)) ** 4)
                     sig[sy0:sy1, sx0:sx1] += amp * u(rng, (0.08, 0.3)) * fx * np.exp(-(yy2 - sy0) / length)
+    return bands, Layout(centres, bw_base, bh_base, rows_y, all_rows, peak, saturating)
+
+
+def generate(rng, var=None):
+    var = var or Variation()
+    if var.kind != "gel":
+        return generate_imager(rng, var)
+    w = int(rng.integers(var.width[0], var.width[1] + 1))
+    h = max(64, int(w * u(rng, var.aspect)))
+    sig = background(rng, h, w).astype(np.float32)
+    mask = np.zeros((h, w), dtype=bool)
+    bands, lay = draw_bands(rng, var, sig, mask)
 
     scale = max(w, h) / 1024.0
     if rng.random() < 0.5:
         add_lines(rng, sig, int(rng.integers(1, 5)), (0.03, 0.3), (0.8 * scale, 3.0 * scale))
     if rng.random() < 0.6:
         add_dust(rng, sig, int(rng.integers(3, 40)), scale)
-    if saturating:
+    if lay.saturating:
         np.minimum(sig, 1.0, out=sig)
     noise = u(rng, var.noise)
     sig += rng.normal(0, noise, sig.shape).astype(np.float32)
@@ -258,7 +322,244 @@ def generate(rng, var=None):
         raw = np.round(stored * top_value).astype(np.uint16)
     else:
         raw = np.round(stored * 255).astype(np.uint8)
-    return Gel(raw=raw, dark_bands=dark_bands, mask=mask, bands=bands, n_lanes=n_lanes, n_rows=len(rows_y))
+    return Gel(raw=raw, dark_bands=dark_bands, mask=mask, bands=bands, n_lanes=len(lay.centres), n_rows=len(lay.rows_y))
+
+
+def rect_field(h, w, x0, y0, x1, y1, soft):
+    """1 inside the rectangle [x0, x1) x [y0, y1), 0 outside, with edges
+    `soft` pixels wide (at least a half pixel, so edges are anti-aliased)."""
+    soft = max(0.5, soft)
+    xx = np.arange(w, dtype=np.float32) + 0.5
+    yy = np.arange(h, dtype=np.float32) + 0.5
+    fx = np.clip(np.minimum(xx - x0, x1 - xx) / soft + 0.5, 0, 1)
+    fy = np.clip(np.minimum(yy - y0, y1 - yy) / soft + 0.5, 0, 1)
+    return fy[:, None] * fx[None, :]
+
+
+def add_slab(rng, levels, peak, lay):
+    """The gel slab (or membrane) on a darker or lighter surround: everything
+    outside a rectangle around the lanes moves by an offset, with a soft or
+    sharp edge and sometimes a bright rim."""
+    h, w = levels.shape
+    lo_x = max(0.0, min(lay.centres) - lay.bw)
+    hi_x = min(float(w), max(lay.centres) + lay.bw)
+    x0 = u(rng, (0.0, 0.8)) * lo_x
+    x1 = w - u(rng, (0.0, 0.8)) * (w - hi_x)
+    y0 = u(rng, (0.0, 0.6)) * max(0.0, lay.rows_y[0] - 3 * lay.bh)
+    y1 = h - u(rng, (0.0, 0.08)) * h
+    inside = rect_field(h, w, x0, y0, x1, y1, u(rng, (0.5, 4.0)))
+    offset = u(rng, (0.15, 0.8)) * peak * (1 if rng.random() < 0.5 else -1)
+    levels += (1.0 - inside) * offset
+    if rng.random() < 0.4:
+        rim = 1.0 - np.abs(2.0 * inside - 1.0)  # peaks on the edge
+        levels += rim * u(rng, (0.1, 0.6)) * peak
+    return (x0, y0, x1, y1)
+
+
+def draw_wells(rng, levels, lay, y_top, height, peak):
+    """A comb row: one sharp-edged slot over every lane, filled a little
+    brighter or darker than the gel, often with a bright rim."""
+    h, w = levels.shape
+    fill = u(rng, (-0.25, 0.5)) * peak
+    rim = u(rng, (0.0, 0.8)) * peak
+    rim_px = u(rng, (1.0, 2.5))
+    width = lay.bw * u(rng, (0.85, 1.1))
+    for cx in lay.centres:
+        x0, x1 = cx - width / 2, cx + width / 2
+        gx0, gx1 = int(max(0, x0 - 3)), int(min(w, x1 + 4))
+        gy0, gy1 = int(max(0, y_top - 3)), int(min(h, y_top + height + 4))
+        if gx1 <= gx0 or gy1 <= gy0:
+            continue
+        outer = rect_field(gy1 - gy0, gx1 - gx0, x0 - gx0, y_top - gy0, x1 - gx0, y_top + height - gy0, 0.5)
+        inner = rect_field(gy1 - gy0, gx1 - gx0, x0 - gx0 + rim_px, y_top - gy0 + rim_px,
+                           x1 - gx0 - rim_px, y_top + height - gy0 - rim_px, 0.5)
+        levels[gy0:gy1, gx0:gx1] += fill * outer + rim * (outer - inner)
+
+
+def place_combs(rng, var, levels, lay, peak):
+    """Wells over the lanes above the first row, and sometimes a second comb
+    row in a gap between rows (or below the last one), with no band in it."""
+    h, _ = levels.shape
+    if not len(lay.rows_y) or rng.random() >= var.wells_share:
+        return
+    height = max(2.0, lay.bh * u(rng, (0.3, 0.9)))
+    gap = lay.bh * u(rng, (0.8, 3.0))
+    top = lay.rows_y[0] - 0.75 * lay.bh - gap - height
+    if top > 1:
+        draw_wells(rng, levels, lay, top, height, peak)
+    if rng.random() >= var.second_comb_share:
+        return
+    # free spans between band rows (with smile and tilt, rows are not flat:
+    # keep a margin of a band height on both sides)
+    edges = list(lay.all_rows) + [h - lay.bh]
+    spans = [(edges[i] + 1.5 * lay.bh, edges[i + 1] - 1.5 * lay.bh) for i in range(len(edges) - 1)]
+    spans = [(a, b) for a, b in spans if b - a > height + 2]
+    if spans:
+        a, b = spans[int(rng.integers(len(spans)))]
+        draw_wells(rng, levels, lay, u(rng, (a, b - height)), height, peak)
+
+
+def add_lettering(rng, levels, peak, lay):
+    """Lane numbers above the lanes and sizes or a title at the left edge,
+    drawn as the imager's software burns them into the picture."""
+    from PIL import ImageDraw, ImageFont
+    h, w = levels.shape
+    scale = max(1, int(round(max(w, h) / u(rng, (350.0, 700.0)))))
+    font = ImageFont.load_default()
+    canvas = Image.new("L", (max(1, w // scale), max(1, h // scale)), 0)
+    draw = ImageDraw.Draw(canvas)
+    y_text = max(0.0, lay.rows_y[0] - 3.5 * lay.bh) / scale - 12
+    if y_text > 0 and rng.random() < 0.8:
+        for i, cx in enumerate(lay.centres):
+            draw.text((cx / scale - 3, y_text), str(i + 1), fill=255, font=font)
+    if rng.random() < 0.7:
+        for k in range(int(rng.integers(1, 6))):
+            label = rng.choice(["250", "150", "100", "75", "50", "37", "25", "kDa", "bp", "1kb", "M", "GAPDH", "actin"])
+            draw.text((2, rng.uniform(0, canvas.size[1] - 12)), str(label), fill=255, font=font)
+    if rng.random() < 0.4:
+        draw.text((rng.uniform(0, canvas.size[0] / 2), canvas.size[1] - 13), "exp %ds" % rng.integers(1, 300), fill=255, font=font)
+    text = np.asarray(canvas.resize((w, h), Image.NEAREST), dtype=np.float32) / 255.0
+    levels += text * u(rng, (0.6, 2.0)) * peak
+
+
+def add_hot_pixels(rng, levels, per_million, top):
+    """Single hot pixels and a few pairs, up to the top of the range."""
+    h, w = levels.shape
+    n = int(per_million * h * w / 1e6)
+    if n <= 0:
+        return
+    ys, xs = rng.integers(0, h, n), rng.integers(0, w, n)
+    levels[ys, xs] += rng.uniform(0.3, 1.0, n).astype(np.float32) * top
+    pairs = rng.random(n) < 0.2
+    levels[ys[pairs], np.minimum(w - 1, xs[pairs] + 1)] += rng.uniform(0.3, 1.0, int(pairs.sum())).astype(np.float32) * top
+
+
+def add_specks(rng, levels, count, peak):
+    """Dust specks of a few pixels, brighter or darker than the ground."""
+    h, w = levels.shape
+    for _ in range(count):
+        r = u(rng, (0.5, 2.2))
+        cx, cy = rng.uniform(0, w), rng.uniform(0, h)
+        amp = u(rng, (0.6, 4.0)) * peak * (1 if rng.random() < 0.7 else -0.5)
+        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
+        y0, y1 = int(max(0, cy - 3 * r)), int(min(h, cy + 3 * r + 1))
+        if x1 <= x0 or y1 <= y0:
+            continue
+        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
+        levels[y0:y1, x0:x1] += amp * np.exp(-((xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2) / (r * r))
+
+
+def jpeg_roundtrip(raw8, quality):
+    import io
+    buf = io.BytesIO()
+    Image.fromarray(raw8).save(buf, format="JPEG", quality=int(quality))
+    return np.asarray(Image.open(io.BytesIO(buf.getvalue())).convert("L"))
+
+
+def generate_imager(rng, var):
+    """A camera image of a blot (chemiluminescence) or an agarose gel
+    (fluorescent stain): bright bands on a dark ground in grey levels of the
+    8-bit copy, `var.peak_levels` for the strongest band over a background
+    of `var.background_levels`, with the camera's shot and read noise, stored
+    in 16 bits (only part of the range) or 8 bits (sometimes as JPEG)."""
+    w = int(rng.integers(var.width[0], var.width[1] + 1))
+    h = max(64, int(w * u(rng, var.aspect)))
+    sig = np.zeros((h, w), np.float32)
+    mask = np.zeros((h, w), dtype=bool)
+    ladder = None
+    if rng.random() < var.ladder_share:
+        ladder = (0, u(rng, (0.5, 0.8)), int(rng.integers(2, 9)))
+    bands, lay = draw_bands(rng, var, sig, mask, ladder)
+    peak = u(rng, var.peak_levels)
+    # the strongest band reaches `peak`; saturated bands are clipped later
+    gain = peak / max(1e-6, min(lay.peak_amp, var.amplitude[1] * 1.0))
+    levels = sig * np.float32(gain)
+    bg = u(rng, var.background_levels)
+    levels += bg + smooth_field(rng, h, w, int(rng.integers(3, 9)), u(rng, (0.0, 0.5)) * max(1.0, bg))
+    if rng.random() < var.slab_share:
+        add_slab(rng, levels, peak, lay)
+    if var.wells_share > 0:
+        place_combs(rng, var, levels, lay, peak)
+    if rng.random() < var.lettering_share:
+        add_lettering(rng, levels, peak, lay)
+    scale = max(w, h) / 1024.0
+    if rng.random() < 0.3:
+        add_lines(rng, levels, int(rng.integers(1, 4)), (0.03 * peak, 0.2 * peak), (0.8 * scale, 2.5 * scale))
+    add_specks(rng, levels, int(rng.integers(var.specks[0], var.specks[1] + 1)), peak)
+    shot = u(rng, var.shot_noise)
+    read = u(rng, var.read_noise)
+    sd = np.sqrt(read * read + shot * np.maximum(levels, 0.0))
+    levels += rng.normal(0, 1, levels.shape).astype(np.float32) * sd
+    sixteen = rng.random() < var.sixteen_bit_share
+    top = var.max_levels
+    add_hot_pixels(rng, levels, u(rng, var.hot_pixels), top)
+    if lay.saturating:
+        np.minimum(levels, u(rng, (0.6, 1.0)) * top, out=levels)
+    levels = np.clip(levels, 0.0, top)
+    dark_stored = rng.random() < var.stored_dark_share
+    if sixteen:
+        raw = np.round(np.clip(levels * 257.0 + rng.uniform(-128, 128), 0, 65535)).astype(np.uint16)
+        if dark_stored:
+            raw = (65535 - raw).astype(np.uint16)
+    else:
+        raw = np.round(levels).astype(np.uint8)
+        if dark_stored:
+            raw = (255 - raw).astype(np.uint8)
+        if rng.random() < var.jpeg_share:
+            raw = jpeg_roundtrip(raw, rng.integers(35, 93))
+    invert = bool(rng.random() < 0.5)
+    return Gel(raw=raw, dark_bands=dark_stored, mask=mask, bands=bands, n_lanes=len(lay.centres),
+               n_rows=len(lay.rows_y), invert=invert)
+
+
+# The kinds of image the model is trained and evaluated on. Every one but
+# "wide" (today's test set) is drawn by generate_imager.
+def blot(**changes):
+    base = dict(kind="blot", width=(500, 4000), aspect=(0.35, 1.1), lanes=(3, 20), rows=(1, 5),
+                band_fill=(0.55, 0.88), band_aspect=(0.1, 0.45), amplitude=(0.35, 1.0), lane_gain=(0.6, 1.0),
+                row_amp=(0.7, 1.0), smile=0.4, tilt=0.4, missing_band_share=0.0, min_band_net_px=5.0,
+                saturating_share=0.1, sixteen_bit_share=0.8, peak_levels=(40.0, 150.0), stored_dark_share=0.3,
+                slab_share=0.3, ladder_share=0.25, lettering_share=0.3, hot_pixels=(0.0, 30.0), specks=(0, 10),
+                jpeg_share=0.3)
+    base.update(changes)
+    return Variation(**base)
+
+
+def agarose(**changes):
+    base = dict(kind="agarose", width=(500, 3000), aspect=(0.5, 1.3), lanes=(4, 20), rows=(1, 6),
+                band_fill=(0.6, 0.88), band_aspect=(0.1, 0.35), amplitude=(0.35, 1.0), lane_gain=(0.6, 1.0),
+                row_amp=(0.7, 1.0), smile=0.4, tilt=0.4, missing_band_share=0.0, min_band_net_px=5.0,
+                saturating_share=0.15, sixteen_bit_share=0.3, peak_levels=(30.0, 200.0),
+                background_levels=(2.0, 40.0), wells_share=1.0, second_comb_share=0.6, slab_share=0.8,
+                ladder_share=0.6, lettering_share=0.5, rows_top=0.15, hot_pixels=(0.0, 20.0), specks=(0, 15),
+                jpeg_share=0.4)
+    base.update(changes)
+    return Variation(**base)
+
+
+def condition(name, rng):
+    """The variation of one named condition; "specks" picks a blot or an
+    agarose gel with `rng`."""
+    if name == "dim_blot":
+        # 16-bit blots whose grey copy stays at 25 or less
+        return blot(peak_levels=(10.0, 16.0), background_levels=(0.0, 5.0), read_noise=(0.2, 1.0),
+                    shot_noise=(0.0, 0.3), sixteen_bit_share=1.0, stored_dark_share=0.0, hot_pixels=(0.0, 0.0),
+                    specks=(0, 0), lettering_share=0.0, saturating_share=0.0, max_levels=25.0)
+    if name == "blot":
+        return blot()
+    if name == "agarose":
+        return agarose(second_comb_share=1.0)
+    if name == "specks":
+        kind = blot if rng.random() < 0.5 else agarose
+        return kind(hot_pixels=(50.0, 400.0), specks=(40, 250))
+    if name == "wide":
+        return Variation.wide()
+    if name == "train":
+        return Variation()
+    raise ValueError("unknown condition " + name)
+
+
+CONDITIONS = ("dim_blot", "blot", "agarose", "specks", "wide")
 
 
 def gray8(raw, invert=True):

@@ -1,12 +1,14 @@
-// Scores the band detection flow on a folder of synthetic gels written by
-// make_eval_set.py: for every row of bands, the leftmost band is drawn as the
-// reference and the regions the flow returns are matched one-to-one with the
-// true bands of the other lanes (a match needs a box IoU of at least 0.5).
-// Prints recall and precision of the network path and of the threshold path.
+// Scores the band detection flow on folders of synthetic gels written by
+// make_eval_set.py (one folder per kind of image): for every row of bands,
+// the leftmost band is drawn as the reference and the regions the flow
+// returns are matched one-to-one with the true bands of the other lanes (a
+// match needs a box IoU of at least 0.5). Prints recall and precision of the
+// network path and of the threshold path per folder, then a table of the
+// network's figures per folder.
 //
-//     kst_detection_eval FOLDER [MODEL.onnx]
+//     kst_detection_eval [--model MODEL.onnx] FOLDER...
 //
-// Without MODEL the embedded model is scored.
+// Without --model the embedded model is scored.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +43,7 @@ struct Gel {
     std::vector<Band> bands;
     bool dark_bands = false;
     int bits = 8;
+    bool invert = true;  // the invert setting the image is read with
 };
 
 std::optional<DecodedImage> read_pgm(const std::filesystem::path& path) {
@@ -70,8 +73,10 @@ Gel read_truth(const std::filesystem::path& path) {
     while (std::getline(in, line)) {
         if (line.starts_with("# ")) {
             int dark = 0;
-            std::sscanf(line.c_str(), "# dark_bands=%d bits=%d", &dark, &gel.bits);
+            int invert = 1;  // older sets say nothing: read inverted, as the program does by default
+            std::sscanf(line.c_str(), "# dark_bands=%d bits=%d invert=%d", &dark, &gel.bits, &invert);
             gel.dark_bands = dark != 0;
+            gel.invert = invert != 0;
             continue;
         }
         if (line.starts_with("row")) continue;
@@ -182,27 +187,22 @@ ImageData truth_image(const DecodedImage& like, const Gel& gel) {
     return image;
 }
 
-}  // namespace
+bool load_model_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto session = onnx::Session::create(std::as_bytes(std::span(bytes)), band_detection_model::session_config());
+    if (!session) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path, session.error().text().c_str());
+        return false;
+    }
+    **BAND_DETECTION_MODEL().try_lock() = std::move(*session);
+    return true;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: kst_detection_eval FOLDER [MODEL.onnx]\n");
-        return 2;
-    }
-    if (argc == 3) {
-        std::ifstream in(argv[2], std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto session = onnx::Session::create(std::as_bytes(std::span(bytes)), band_detection_model::session_config());
-        if (!session) {
-            std::fprintf(stderr, "cannot load %s: %s\n", argv[2], session.error().text().c_str());
-            return 1;
-        }
-        **BAND_DETECTION_MODEL().try_lock() = std::move(*session);
-    } else if (!band_detection_model::try_load()) {
-        return 1;
-    }
+// Every figure of one folder, by path and kind of image.
+std::map<std::string, Score> score_folder(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(argv[1]))
+    for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().extension() == ".pgm") files.push_back(e.path());
     std::ranges::sort(files);
     std::map<std::string, Score> scores;
@@ -211,19 +211,50 @@ int main(int argc, char** argv) {
         if (!decoded) continue;
         const Gel gel = read_truth(std::filesystem::path(file).replace_extension(".tsv"));
         ImageData image;
-        image.processor.emplace(*decoded, true);
+        image.processor.emplace(*decoded, gel.invert);
         const std::string group = gel.dark_bands ? "dark bands stored" : "light bands stored";
+        const std::string polarity = gel.invert ? "read inverted" : "read as stored";
         for (const bool network : {true, false}) {
             settings::set_feature_enabled(Feature::AiBandDetection, network);
             const Score s = score_gel(image, gel);
             const std::string path = network ? "network" : "threshold";
             scores[path].add(s);
             scores[path + ", " + group].add(s);
+            scores[path + ", " + polarity].add(s);
             scores[path + ", " + std::to_string(gel.bits) + "-bit"].add(s);
         }
         scores["true boxes (flow limit)"].add(score_gel(truth_image(*decoded, gel), gel));
     }
-    std::printf("%zu images\n", files.size());
+    std::printf("%s: %zu images\n", folder.c_str(), files.size());
     for (const auto& [name, s] : scores) s.print(name.c_str());
+    return scores;
+}
+
+double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 0.0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> folders;
+    const char* model = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--model" && i + 1 < argc) {
+            model = argv[++i];
+        } else {
+            folders.emplace_back(arg);
+        }
+    }
+    if (folders.empty()) {
+        std::fprintf(stderr, "usage: kst_detection_eval [--model MODEL.onnx] FOLDER...\n");
+        return 2;
+    }
+    if (model != nullptr ? !load_model_file(model) : !band_detection_model::try_load()) return 1;
+    std::vector<std::pair<std::string, Score>> table;
+    for (const auto& folder : folders) table.emplace_back(folder.filename().string(), score_folder(folder)["network"]);
+    std::printf("\n| set | bands | network recall | network precision |\n| --- | --- | --- | --- |\n");
+    for (const auto& [name, s] : table)
+        std::printf("| %s | %zu | %.3f | %.3f |\n", name.c_str(), s.truth, ratio(s.found, s.truth),
+                    ratio(s.correct, s.detections));
     return 0;
 }
