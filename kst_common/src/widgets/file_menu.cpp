@@ -15,10 +15,12 @@ namespace {
 constexpr std::string_view kTarget = "kst_common::widgets::file_menu";
 
 // Asks where to save `text` and writes it there. The write replaces the file
-// as a whole, so a failure leaves an older export at that path untouched.
+// as a whole, so a failure leaves an older export at that path untouched. A
+// link chosen in the dialog is followed: the export goes where the user
+// pointed.
 void save_as(std::string_view title, std::string_view default_file_name, const std::string& text) {
     const auto path = dialogs::file_dialogs().save_file(title, default_file_name);
-    if (!path || !write_file_atomically(*path, text)) {
+    if (!path || !write_file_atomically(*path, text, LinkAtPath::Follow)) {
         alert::add_alert_from_code(AlertCode::DataExportFailed);
         return;
     }

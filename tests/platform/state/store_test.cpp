@@ -66,6 +66,20 @@ TEST_F(StoreTest, AFlushLeavesOnlyTheStoreFileBehind) {
     EXPECT_EQ(Store::open(file()).get_string("app"), "(a:2)");
 }
 
+// Like the experiment file, the store never writes through a link standing
+// at its path: the link is replaced and the file it named stays as it was.
+TEST_F(StoreTest, AFlushReplacesALinkAtItsPathAndLeavesTheTargetAlone) {
+    write(dir_ / "elsewhere" / "config.json", "someone else's file");
+    fs::create_directories(file().parent_path());
+    fs::create_symlink(dir_ / "elsewhere" / "config.json", file());
+    Store store(file());
+    store.set_string("app", "(a:1)");
+    ASSERT_TRUE(store.flush().has_value());
+    EXPECT_EQ(fs::symlink_status(file()).type(), fs::file_type::regular);
+    EXPECT_EQ(Store::open(file()).get_string("app"), "(a:1)");
+    EXPECT_EQ(read(dir_ / "elsewhere" / "config.json"), "someone else's file");
+}
+
 TEST_F(StoreTest, AFailedFlushReportsTheErrorAndChangesNothing) {
     write(dir_ / "blocker", "a file where the folder should be");
     Store store(dir_ / "blocker" / "kestrane-state.txt");
