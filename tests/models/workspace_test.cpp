@@ -236,18 +236,141 @@ TEST_F(Workspace, TooDeepFoldersFailCreationButNotOpening) {
     EXPECT_EQ(stats.opened_image_count, 1u);  // counted although the rescan failed
 }
 
-TEST_F(Workspace, ALinkToTheWorkspaceItselfIsFollowedToTheDepthLimit) {
-    dir.write("gel.png");
-    fs::create_directory_symlink(dir.path(), dir.path() / "loop");
-    Data data;
-    const auto scanned = data.update_from_dir(dir.path());
-    ASSERT_FALSE(scanned);
-    EXPECT_EQ(scanned.error().kind, IoErrorKind::Other);
-    ASSERT_EQ(data.images.size(), 20u);  // the workspace and 19 levels of the link
-    for (const ImageData& image : data.images) EXPECT_EQ(image.rel_path.filename(), "gel.png");
-    EXPECT_TRUE(std::ranges::any_of(data.images, [](const ImageData& i) {
-        return i.rel_path == fs::path("loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/gel.png");
-    }));
+// A folder already on the path being scanned (a link back to the workspace
+// or to a folder above) is reported like a folder past the depth limit and
+// not entered: its images are not added again under ever longer paths, and
+// two such links no longer make the scan visit about 2^20 folders.
+TEST_F(Workspace, LinksBackIntoTheFoldersBeingScannedAreNotEntered) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // (link, target below the workspace)
+    };
+    const Case cases[] = {
+        {"one link to the workspace", {{"loop", ""}}},
+        {"two links to the workspace", {{"loop", ""}, {"sub/back", ""}}},
+        {"a link to the folder above", {{"sub/up", ""}, {"sub/self", "sub"}}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir ws;
+        ws.write("gel.png");
+        ws.write("sub/blot.tif");
+        for (const auto& [link, target] : c.links) fs::create_directory_symlink(ws.path() / target, ws.path() / link);
+        capture.clear();
+        Data data;
+        const auto scanned = data.update_from_dir(ws.path());
+        ASSERT_FALSE(scanned) << c.name;
+        EXPECT_EQ(scanned.error(), (IoError{IoErrorKind::Other, "Errors occurred while reading directory. Expect a some data to be missing."}))
+            << c.name;
+        std::vector<std::string> found;
+        for (const ImageData& image : data.images) found.push_back(image.rel_path.string());
+        std::ranges::sort(found);
+        EXPECT_EQ(found, (std::vector<std::string>{"gel.png", "sub/blot.tif"})) << c.name;
+        for (const auto& [link, target] : c.links) {
+            const std::string folder = (ws.path() / link).string();
+            EXPECT_TRUE(capture.contains(log::Level::warn, kDataTarget,
+                                         "Maximum folder depth of 20 exceeded while scanning directory: " + folder))
+                << c.name << ": " << folder;
+            EXPECT_TRUE(capture.contains(log::Level::warn, kDataTarget,
+                                         "Failed to read directory " + folder + ": Maximum folder depth exceeded"))
+                << c.name << ": " << folder;
+        }
+    }
+}
+
+// Changes the working folder while it lives.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+// However the folder is spelled, a new experiment finds its images and an
+// existing one gives every image its base path; the folder is kept in one
+// lexical form (links are not resolved, a relative path is made absolute).
+TEST_F(Workspace, EverySpellingOfTheFolderFindsTheSameImagesAndFile) {
+    const fs::path ws = dir.path() / "gel été 7";
+    dir.write("gel été 7/a.png");
+    dir.write("gel été 7/sub/b.tif");
+    fs::create_directory_symlink(ws, dir.path() / "link");
+    const WorkingFolder working(dir.path());
+    const std::string w = ws.string();
+    struct Case {
+        fs::path spelling;
+        fs::path kept;
+    };
+    const Case cases[] = {
+        {w, ws},
+        {w + "/", ws},
+        {w + "//", ws},
+        {w + "/./", ws},
+        {ws / ".." / "gel été 7", ws},
+        {"gel été 7", ws},
+        {"./gel été 7/", ws},
+        {(dir.path() / "link").string() + "/", dir.path() / "link"},
+    };
+    for (const bool existing : {false, true}) {
+        if (existing) write_experiment("gel été 7/e.kst", named("stored"));
+        for (const Case& c : cases) {
+            const auto opened = Experiment::load_or_create(c.spelling, stats);
+            ASSERT_TRUE(opened) << c.spelling << (existing ? " (existing)" : " (new)");
+            EXPECT_EQ(opened->metadata.workspace, c.kept) << c.spelling;
+            std::vector<std::string> found = rel_paths(*opened);
+            std::ranges::sort(found);
+            EXPECT_EQ(found, (std::vector<std::string>{"a.png", "sub/b.tif"})) << c.spelling;
+            for (const ImageData& image : opened->data.images) EXPECT_EQ(image.base_path, c.kept) << c.spelling;
+            if (existing) {
+                EXPECT_EQ(opened->metadata.name, "stored") << c.spelling;
+                EXPECT_EQ(opened->state_file, c.kept / "e.kst") << c.spelling;
+            } else {
+                EXPECT_EQ(opened->state_file->parent_path(), c.kept) << c.spelling;
+            }
+        }
+    }
+    EXPECT_TRUE(alerts().empty());
+}
+
+// A FIFO named like the experiment file used to hang the opening (and every
+// start, which reopens the last workspace); a link to a device was read until
+// memory ran out. Both are read failures, and the entry stays as it was.
+TEST_F(Workspace, AnExperimentFileThatIsNotARegularFileFailsToRead) {
+    const fs::path fifo = dir.path() / "x.kst";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::TempDir other;
+    const fs::path device = other.path() / "x.kst";
+    fs::create_symlink("/dev/zero", device);
+    for (const fs::path& file : {fifo, device}) {
+        ALERTS().lock()->clear();
+        capture.clear();
+        const auto opened = Experiment::load_or_create(file.parent_path(), stats);
+        ASSERT_FALSE(opened) << file;
+        EXPECT_EQ(opened.error().kind, IoErrorKind::InvalidInput) << file;
+        EXPECT_EQ(alerts(), std::vector<std::string>{"App state file read error."});
+        EXPECT_TRUE(capture.contains(log::Level::error, kExperimentTarget,
+                                     "Failed to read experiment file " + file.string() + ": " + opened.error().debug()));
+    }
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    EXPECT_EQ(fs::read_symlink(device), "/dev/zero");
+    EXPECT_EQ(stats.opened_experiment_count, 0u);
+}
+
+// A file name that is not UTF-8 cannot be stored in the experiment file;
+// such an image used to make every later save fail.
+TEST_F(Workspace, ImagesWhoseNamesAreNotUtf8AreSkippedSoTheExperimentSaves) {
+    dir.write("gel\xff.png");
+    dir.write("sub\xfe/blot.tif");
+    dir.write("ok.png");
+    const auto created = Experiment::load_or_create(dir.path(), stats);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(rel_paths(*created), std::vector<std::string>{"ok.png"});
+    EXPECT_EQ(alerts(), (std::vector<std::string>(2, "Image not found. Please check the file path.")));
+    EXPECT_TRUE(capture.contains(log::Level::warn, kDataTarget,
+                                 "Failed to create image from path \"gel\\xFF.png\": path contains invalid UTF-8 characters"));
+    EXPECT_TRUE(write_experiment_json(*created).has_value());
 }
 
 TEST_F(Workspace, ADanglingImageLinkIsSkippedWithAlertFiftySix) {

@@ -1,11 +1,14 @@
 #include "models/data.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "models/alert.h"
 #include "platform/directory.h"
 #include "platform/log/log.h"
 #include "platform/text_escape.h"
@@ -14,6 +17,19 @@ namespace kst {
 namespace {
 
 constexpr std::string_view kTarget = "kst_common::models::data";
+
+// A folder's identity on the disk, shared by every link to it.
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    friend bool operator==(const FolderId&, const FolderId&) = default;
+};
+
+std::optional<FolderId> folder_id(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;  // follows links
+    return FolderId{st.st_dev, st.st_ino};
+}
 
 // An image file: its extension, lower-cased, is png, jpg, jpeg, tif or tiff.
 bool is_image_file(const std::filesystem::path& path) {
@@ -47,15 +63,33 @@ public:
     }
 
     std::expected<void, IoError> folder(const std::filesystem::path& folder, std::size_t depth) {
-        if (depth + 1 > Data::kMaxFolderDepth) {
+        // A folder already on the path being scanned (reached again through
+        // a link) is refused like one past the depth limit: following it
+        // would only repeat what is being scanned, and two such links would
+        // multiply the folders visited at every level.
+        const std::optional<FolderId> id = folder_id(folder);
+        if (depth + 1 > Data::kMaxFolderDepth || (id && std::ranges::find(on_path_, *id) != on_path_.end())) {
             log::warn(kTarget, "Maximum folder depth of {} exceeded while scanning directory: {}", Data::kMaxFolderDepth,
                       folder.string());
             return std::unexpected(IoError{IoErrorKind::InvalidInput, "Maximum folder depth exceeded"});
         }
         auto entries = list_directory(folder);
         if (!entries) return std::unexpected(entries.error());
+        if (id) on_path_.push_back(*id);
+        const bool failed = scan_entries(*entries, depth);
+        if (id) on_path_.pop_back();
+        if (failed) {
+            return std::unexpected(
+                IoError{IoErrorKind::Other, "Errors occurred while reading directory. Expect a some data to be missing."});
+        }
+        return {};
+    }
+
+private:
+    // True when anything could not be read.
+    bool scan_entries(const std::vector<DirectoryEntry>& entries, std::size_t depth) {
         bool failed = false;
-        for (const DirectoryEntry& entry : *entries) {
+        for (const DirectoryEntry& entry : entries) {
             if (!entry) {
                 log::warn(kTarget, "Failed to read directory entry: {}", entry.error().debug());
                 failed = true;
@@ -68,14 +102,9 @@ public:
                 failed |= !add_image(*entry);
             }
         }
-        if (failed) {
-            return std::unexpected(
-                IoError{IoErrorKind::Other, "Errors occurred while reading directory. Expect a some data to be missing."});
-        }
-        return {};
+        return failed;
     }
 
-private:
     // False when the file lies outside the root; a file that cannot be made
     // into an image is skipped (its alert is raised) without failing.
     bool add_image(const std::filesystem::path& path) {
@@ -83,6 +112,14 @@ private:
         if (!rel) {
             log::warn(kTarget, "Path is not relative to parent dir: {}", debug_quoted(path.string()));
             return false;
+        }
+        if (!is_valid_utf8(rel->string())) {
+            // The experiment file cannot hold such a path, so keeping the
+            // image would make every save fail.
+            log::warn(kTarget, "Failed to create image from path {}: path contains invalid UTF-8 characters",
+                      debug_quoted(rel->string()));
+            alert::add_alert_from_code(AlertCode::ImageNotFound);
+            return true;
         }
         if (const auto known = known_.find(*rel); known != known_.end()) {
             data_.images[known->second].base_path = root_;
@@ -101,6 +138,7 @@ private:
     Data& data_;
     const std::filesystem::path& root_;
     std::map<std::filesystem::path, std::size_t> known_;
+    std::vector<FolderId> on_path_;  // the folders from the scan's start down to the one being read
 };
 
 }  // namespace

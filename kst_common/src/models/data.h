@@ -29,9 +29,11 @@ struct Data {
 
     // Scans `folder` (at `depth` below `root`) recursively, following links
     // to folders, and appends the image files not yet in the list; images
-    // already known get `root` as their base path. Every problem is logged
-    // and the scan goes on; afterwards it fails (kind other) if anything
-    // could not be read.
+    // already known get `root` as their base path. A folder that is already
+    // on the path being scanned (a link back up) is refused like a folder
+    // past the depth limit, and an image whose relative path is not UTF-8
+    // is skipped with alert 56. Every problem is logged and the scan goes
+    // on; afterwards it fails (kind other) if anything could not be read.
     std::expected<void, IoError> get_files_from_dir(const std::filesystem::path& root,
                                                     const std::filesystem::path& folder, std::size_t depth);
 

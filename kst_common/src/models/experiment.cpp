@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <optional>
+#include <system_error>
 
 #include "models/alert.h"
 #include "models/experiment_json.h"
@@ -15,6 +17,24 @@ namespace kst {
 namespace {
 
 constexpr std::string_view kTarget = "kst_common::models::experiment";
+
+// The largest experiment file that is read. Real files hold kilobytes to a
+// few megabytes; the limit only keeps a huge file from being read whole.
+constexpr std::size_t kMaxExperimentFileBytes = std::size_t{256} * 1024 * 1024;
+
+// The workspace in one lexical form: absolute, without "." and ".." steps
+// and without repeated or trailing separators, so that the paths found in
+// it start with the workspace's own components ("ws/" would otherwise match
+// none of them). Links are not resolved: the folder stays as the user
+// reached it.
+std::filesystem::path normalized_workspace(const std::filesystem::path& workspace) {
+    std::error_code error;
+    std::filesystem::path normal = std::filesystem::absolute(workspace, error);
+    if (error) normal = workspace;
+    normal = normal.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
 
 // True when the workspace is missing or a regular file.
 bool workspace_missing(const std::filesystem::path& workspace) {
@@ -33,7 +53,7 @@ std::optional<std::filesystem::path> find_experiment_file(const std::vector<Dire
 
 std::expected<Experiment, IoError> load_existing(const std::filesystem::path& workspace,
                                                  const std::filesystem::path& file, AppStats& stats) {
-    const auto text = read_text_file(file);
+    const auto text = read_text_file(file, kMaxExperimentFileBytes);
     if (!text) {
         log::error(kTarget, "Failed to read experiment file {}: {}", file.string(), text.error().debug());
         alert::add_alert_from_code(AlertCode::AppStateFileReadError);
@@ -71,7 +91,8 @@ std::expected<Experiment, IoError> create_new(const std::filesystem::path& works
 
 }  // namespace
 
-std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesystem::path& workspace, AppStats& stats) {
+std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesystem::path& opened, AppStats& stats) {
+    const std::filesystem::path workspace = normalized_workspace(opened);
     if (workspace_missing(workspace)) {
         alert::add_alert_from_code(AlertCode::WorkspaceMissing);
         return std::unexpected(IoError{IoErrorKind::NotFound, "Workspace directory does not exist or is a file."});

@@ -28,7 +28,9 @@ struct Experiment {
     // Opens the workspace folder: reads the first entry named *.kst as the
     // experiment file and rescans the images, or, when there is none, creates
     // a new experiment with the images found. Counts the opening in `stats`.
-    // Failures raise alerts and return the I/O error.
+    // Failures raise alerts and return the I/O error. The folder is kept in
+    // its absolute, lexically normal form (links are not resolved), and only
+    // a regular experiment file of at most 256 MiB is read.
     static std::expected<Experiment, IoError> load_or_create(const std::filesystem::path& workspace, AppStats& stats);
 
     friend bool operator==(const Experiment&, const Experiment&) = default;
