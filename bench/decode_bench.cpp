@@ -1,13 +1,16 @@
 // Decoding a file plus its 8-bit grey working copy, beside a memcpy of the
 // decoded bytes. Synthetic 4000 x 3000 images (16-bit grey TIFF, 8-bit RGB
-// PNG) are written to a temporary folder at first use; with --input=PATH the
-// given file is decoded in place of the TIFF and the PNG pair is not run.
+// PNG, 8-bit RGB JPEG as a camera writes it) are written to a temporary
+// folder at first use; with --input=PATH the given file is decoded in place
+// of the TIFF and the PNG and JPEG pairs are not run.
 
 #include <png.h>
 #include <tiffio.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,8 +63,8 @@ std::filesystem::path write_tiff_gray16() {
     return path;
 }
 
-std::filesystem::path write_png_rgb8() {
-    const auto path = synthetic_folder() / "rgb8.png";
+// The scene in colour, 8 bits per channel.
+std::vector<std::uint8_t> rgb8_scene() {
     std::vector<std::uint8_t> pixels(std::size_t{kWidth} * kHeight * 3);
     for (std::uint32_t y = 0; y < kHeight; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
@@ -72,6 +75,12 @@ std::filesystem::path write_png_rgb8() {
             p[2] = static_cast<std::uint8_t>(255 - v);
         }
     }
+    return pixels;
+}
+
+std::filesystem::path write_png_rgb8() {
+    const auto path = synthetic_folder() / "rgb8.png";
+    const std::vector<std::uint8_t> pixels = rgb8_scene();
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = kWidth;
@@ -80,6 +89,25 @@ std::filesystem::path write_png_rgb8() {
     if (!png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) {
         throw std::runtime_error("cannot write " + path.string() + ": " + image.message);
     }
+    return path;
+}
+
+// Quality 90 with 4:2:0 chroma subsampling, as cameras and gel documentation
+// systems commonly write.
+std::filesystem::path write_jpeg_rgb8() {
+    const auto path = synthetic_folder() / "rgb8.jpg";
+    const std::vector<std::uint8_t> pixels = rgb8_scene();
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    bool written = tjCompress2(tj, pixels.data(), kWidth, 0, kHeight, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0) == 0;
+    if (written) {
+        std::ofstream out(path, std::ios::binary);
+        written = static_cast<bool>(out.write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(size)));
+    }
+    tjFree(jpeg);
+    tjDestroy(tj);
+    if (!written) throw std::runtime_error("cannot write " + path.string());
     return path;
 }
 
@@ -93,13 +121,23 @@ const std::filesystem::path& png_rgb8() {
     return path;
 }
 
-enum class Source { TiffGray16, PngRgb8 };
+const std::filesystem::path& jpeg_rgb8() {
+    static const std::filesystem::path path = write_jpeg_rgb8();
+    return path;
+}
+
+enum class Source { TiffGray16, PngRgb8, JpegRgb8 };
 
 // The file a benchmark decodes: the synthetic one, or with --input the given
 // file, which then replaces the first source only (nothing for the others).
 std::optional<std::filesystem::path> source_path(Source source) {
     if (input_path()) return source == Source::TiffGray16 ? input_path() : std::nullopt;
-    return source == Source::TiffGray16 ? tiff_gray16() : png_rgb8();
+    switch (source) {
+        case Source::TiffGray16: return tiff_gray16();
+        case Source::PngRgb8: return png_rgb8();
+        case Source::JpegRgb8: return jpeg_rgb8();
+    }
+    return std::nullopt;
 }
 
 std::size_t decoded_bytes(const DecodedImage& image) { return image.sample_count() * bytes_per_sample(image.layout); }
@@ -143,6 +181,8 @@ BENCHMARK_CAPTURE(decode_to_gray, tiff_gray16_or_input, Source::TiffGray16)->Uni
 BENCHMARK_CAPTURE(memcpy_of_decoded, tiff_gray16_or_input, Source::TiffGray16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decode_to_gray, png_rgb8, Source::PngRgb8)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(memcpy_of_decoded, png_rgb8, Source::PngRgb8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode_to_gray, jpeg_rgb8, Source::JpegRgb8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(memcpy_of_decoded, jpeg_rgb8, Source::JpegRgb8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kst::bench

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -64,6 +66,27 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
         image.try_load_image();  // not retried while the state stays failed
         EXPECT_EQ(ALERTS().lock()->size(), 1u) << c.what;
         fs::remove(dir_.path() / name);
+    }
+}
+
+// A FIFO named like an image used to block the UI thread in the open until
+// a writer came; a link to a device was read without end. Neither is read.
+TEST_F(TryLoadImage, FilesThatAreNotRegularFilesFailWithoutBeingRead) {
+    const fs::path fifo = dir_.path() / "gel.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_.path() / "gel.tif");
+    fs::create_symlink("/dev/zero", dir_.path() / "gel.jpg");
+    for (const char* name : {"gel.png", "gel.tif", "gel.jpg"}) {
+        ALERTS().lock()->clear();
+        log::Capture capture;
+        ImageData image = image_at(name);
+        image.try_load_image();
+        EXPECT_EQ(image.load_state, ImageLoadState::Failed) << name;
+        EXPECT_TRUE(capture.contains(log::Level::error, kTarget,
+                                     "Failed to load image from path: " + (dir_.path() / name).string()))
+            << name;
+        ASSERT_EQ(ALERTS().lock()->size(), 1u) << name;
+        EXPECT_EQ(ALERTS().lock()->front(), alert::alert_from_code(AlertCode::ImageUnreadable)) << name;
     }
 }
 

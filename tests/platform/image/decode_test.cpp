@@ -1,7 +1,11 @@
 #include "platform/image/decode.h"
 
+#include <array>
+#include <fstream>
 #include <functional>
 #include <numeric>
+
+#include <zlib.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include "platform/image/decode_fixtures.h"
 #include "platform/image/gray_conversion.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace kst {
 namespace {
@@ -499,6 +504,194 @@ TEST_P(DecodeFailure, GivesAnErrorNamingTheCauseAndPrintsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Decode, DecodeFailure, ::testing::ValuesIn(error_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// ---- files written by another encoder ----
+
+// The mean grey level (not inverted) of the pixels in [x0, x1) x [y0, y1).
+double mean_grey(const GrayImage& grey, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1) {
+    double sum = 0;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) sum += grey.at(x, y);
+    }
+    return sum / ((x1 - x0) * (y1 - y0));
+}
+
+// The images in tests/data/images were written by ImageMagick (see
+// make_images.sh): a 48 x 32 light gradient with three dark bands. Each must
+// decode to its layout and to that scene, whatever the encoding.
+TEST(DecodeRealFiles, EveryEncodingGivesItsLayoutAndTheScene) {
+    const std::pair<const char*, PixelLayout> cases[] = {
+        {"png/png_grey8.png", PixelLayout::Gray8},
+        {"png/png_grey16.png", PixelLayout::Gray16},
+        {"png/png_rgb8.png", PixelLayout::Rgb8},
+        {"png/png_palette.png", PixelLayout::Rgb8},
+        {"png/png_grey_alpha8.png", PixelLayout::GrayAlpha8},
+        {"png/png_rgba16.png", PixelLayout::Rgba16},
+        {"png/png_grey8_interlaced.png", PixelLayout::Gray8},
+        {"png/png_bilevel.png", PixelLayout::Gray8},
+        {"jpeg/jpeg_grey.jpg", PixelLayout::Gray8},
+        {"jpeg/jpeg_rgb_420.jpg", PixelLayout::Rgb8},
+        {"jpeg/jpeg_rgb_444.jpg", PixelLayout::Rgb8},
+        {"jpeg/jpeg_rgb_progressive.jpg", PixelLayout::Rgb8},
+        {"tiff/tiff_grey8.tif", PixelLayout::Gray8},
+        {"tiff/tiff_grey8_min_is_white.tif", PixelLayout::Gray8},
+        {"tiff/tiff_grey16_lzw.tif", PixelLayout::Gray16},
+        {"tiff/tiff_grey16_deflate_tiled.tif", PixelLayout::Gray16},
+        {"tiff/tiff_grey16_big_endian.tif", PixelLayout::Gray16},
+        {"tiff/tiff_grey_float.tif", PixelLayout::RgbF32},
+        {"tiff/tiff_rgb8_packbits.tif", PixelLayout::Rgb8},
+        {"tiff/tiff_rgb8_planar.tif", PixelLayout::Rgb8},
+        {"tiff/tiff_rgb_jpeg.tif", PixelLayout::Rgb8},
+        {"tiff/tiff_palette.tif", PixelLayout::Rgba8},
+        {"tiff/tiff_bilevel_g4.tif", PixelLayout::Rgba8},
+    };
+    for (const auto& [file, layout] : cases) {
+        const auto image = decode_image_file(test::data_dir() / "images" / file);
+        ASSERT_TRUE(image.has_value()) << file << ": " << image.error().message;
+        EXPECT_EQ(image->layout, layout) << file;
+        ASSERT_EQ(image->width, 48u) << file;
+        ASSERT_EQ(image->height, 32u) << file;
+        const GrayImage grey = to_gray8(*image, false);
+        // Inside the middle band, and the light rows above the bands.
+        EXPECT_LT(mean_grey(grey, 22, 13, 26, 17), 90) << file;
+        EXPECT_GT(mean_grey(grey, 0, 0, 48, 8), 140) << file;
+    }
+}
+
+// ---- small files that declare large images ----
+
+// How much the process's peak resident memory grows while `run` runs.
+std::size_t peak_memory_growth(const std::function<void()>& run) {
+    const auto peak_kib = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+        }
+        return 0ull;
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
+    const auto before = peak_kib();
+    run();
+    const auto after = peak_kib();
+    return after > before ? static_cast<std::size_t>(after - before) * 1024 : 0;
+}
+
+// A classic little-endian TIFF of 16-bit grey samples in one strip whose
+// place and size in the file are given; `data` follows the directory.
+void write_tiny_tiff(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                     std::uint16_t compression, std::uint32_t strip_bytes, std::size_t data) {
+    std::vector<unsigned char> bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    constexpr std::uint16_t kShort = 3;
+    constexpr std::uint16_t kLong = 4;
+    constexpr int kEntries = 9;
+    const std::uint32_t data_at = 8 + 2 + kEntries * 12 + 4;
+    const std::array<std::array<std::uint32_t, 3>, kEntries> entries{{
+        {TIFFTAG_IMAGEWIDTH, kLong, width},
+        {TIFFTAG_IMAGELENGTH, kLong, height},
+        {TIFFTAG_BITSPERSAMPLE, kShort, 16},
+        {TIFFTAG_COMPRESSION, kShort, compression},
+        {TIFFTAG_PHOTOMETRIC, kShort, PHOTOMETRIC_MINISBLACK},
+        {TIFFTAG_STRIPOFFSETS, kLong, data_at},
+        {TIFFTAG_SAMPLESPERPIXEL, kShort, 1},
+        {TIFFTAG_ROWSPERSTRIP, kLong, height},
+        {TIFFTAG_STRIPBYTECOUNTS, kLong, strip_bytes},
+    }};
+    put(kEntries, 2);
+    for (const auto& [tag, type, value] : entries) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    }
+    put(0, 4);
+    bytes.resize(bytes.size() + data, 0);
+    test::write_bytes(path, bytes);
+}
+
+// A PNG of 8-bit RGBA pixels whose image data holds only its first two rows.
+void write_tiny_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height) {
+    std::vector<unsigned char> bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto put32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<unsigned char>(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+        put32(static_cast<std::uint32_t>(data.size()));
+        const std::size_t from = bytes.size();
+        bytes.insert(bytes.end(), type, type + 4);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        put32(static_cast<std::uint32_t>(::crc32(0, &bytes[from], static_cast<uInt>(bytes.size() - from))));
+    };
+    std::vector<unsigned char> header(13, 0);
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        header[4 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    header[8] = 8;  // bits per sample
+    header[9] = 6;  // RGBA
+    const std::vector<unsigned char> rows((std::size_t{width} * 4 + 1) * 2, 0);
+    std::vector<unsigned char> packed(compressBound(static_cast<uLong>(rows.size())));
+    uLongf packed_size = packed.size();
+    ::compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()), 9);
+    packed.resize(packed_size);
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    test::write_bytes(path, bytes);
+}
+
+// The 8 x 8 grey JPEG of `write_huge_jpeg` claiming `side` x `side` pixels.
+void write_jpeg_claiming(const std::filesystem::path& path, std::uint16_t side) {
+    test::write_jpeg(path, 8, 8, 1, std::vector<unsigned char>(64, 1));
+    auto bytes = test::read_bytes(path);
+    for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            for (std::size_t k : {i + 5, i + 7}) {
+                bytes[k] = static_cast<unsigned char>(side >> 8);
+                bytes[k + 1] = static_cast<unsigned char>(side & 0xFF);
+            }
+            break;
+        }
+    }
+    test::write_bytes(path, bytes);
+}
+
+// A file of a few hundred bytes that declares an image just within the
+// decoded-pixel limit must fail without touching memory it could never fill
+// (these used to cost as much memory as they declared, and seconds).
+TEST(DecodeSmallFile, DeclaringAHugeImageFailsWithoutTouchingItsMemory) {
+    struct Case {
+        std::string name;
+        std::string file_name;
+        std::function<void(const std::filesystem::path&)> write;
+        std::size_t declared_bytes;
+        std::string message_part;
+    };
+    const Case cases[] = {
+        {"png", "huge.png", [](const auto& p) { write_tiny_png(p, 12000, 8000); }, std::size_t{12000} * 8000 * 4,
+         "compressed data"},
+        {"jpeg", "huge.jpg", [](const auto& p) { write_jpeg_claiming(p, 20000); }, std::size_t{20000} * 20000, "JPEG"},
+        {"tiff uncompressed strip too short", "short.tif",
+         [](const auto& p) { write_tiny_tiff(p, 16000, 16000, COMPRESSION_NONE, 16, 16); },
+         std::size_t{16000} * 16000 * 2, "strip 0"},
+        {"tiff strip past the end of the file", "past.tif",
+         [](const auto& p) { write_tiny_tiff(p, 16000, 16000, COMPRESSION_ADOBE_DEFLATE, 1000000, 16); },
+         std::size_t{16000} * 16000 * 2, "strip 0"},
+    };
+    for (const Case& c : cases) {
+        const test::TempDir dir;
+        const auto path = dir.path() / c.file_name;
+        c.write(path);
+        ASSERT_LT(std::filesystem::file_size(path), 1024u) << c.name;
+        std::expected<DecodedImage, DecodeError> image;
+        const std::size_t growth = peak_memory_growth([&] { image = decode_image_file(path); });
+        ASSERT_FALSE(image.has_value()) << c.name;
+        EXPECT_THAT(image.error().message, ::testing::HasSubstr(c.message_part)) << c.name;
+        EXPECT_LT(growth, c.declared_bytes / 4) << c.name;
+    }
+}
 
 // ---- decoding followed by the grey working copy ----
 

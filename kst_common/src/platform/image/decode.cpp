@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -31,11 +32,11 @@ std::expected<std::size_t, DecodeError> checked_image_bytes(std::string_view for
     return static_cast<std::size_t>(total);
 }
 
-SampleBuffer zeroed_samples(PixelLayout layout, std::size_t bytes) {
+SampleBuffer new_samples(PixelLayout layout, std::size_t bytes) {
     switch (bytes_per_sample(layout)) {
-        case 2: return std::vector<std::uint16_t>(bytes / 2);
-        case 4: return std::vector<float>(bytes / 4);
-        default: return std::vector<std::uint8_t>(bytes);
+        case 2: return SampleArray<std::uint16_t>(bytes / 2);
+        case 4: return SampleArray<float>(bytes / 4);
+        default: return SampleArray<std::uint8_t>(bytes);
     }
 }
 
@@ -49,18 +50,47 @@ namespace {
 
 std::string lower_extension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
-    std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
+}
+
+enum class Format { Png, Jpeg, Tiff };
+
+std::optional<Format> format_of(std::string_view ext) {
+    if (ext == ".png") return Format::Png;
+    if (ext == ".jpg" || ext == ".jpeg") return Format::Jpeg;
+    if (ext == ".tif" || ext == ".tiff") return Format::Tiff;
+    return std::nullopt;
+}
+
+std::string_view format_name(Format format) {
+    switch (format) {
+        case Format::Png: return "PNG";
+        case Format::Jpeg: return "JPEG";
+        case Format::Tiff: return "TIFF";
+    }
+    return "";
 }
 
 }  // namespace
 
 std::expected<DecodedImage, DecodeError> decode_image_file(const std::filesystem::path& path) {
     const std::string ext = lower_extension(path);
-    if (ext == ".png") return image_decode::decode_png(path);
-    if (ext == ".jpg" || ext == ".jpeg") return image_decode::decode_jpeg(path);
-    if (ext == ".tif" || ext == ".tiff") return image_decode::decode_tiff(path);
-    return std::unexpected(DecodeError{fmt::format("no image decoder for the extension \"{}\"", ext)});
+    const std::optional<Format> format = format_of(ext);
+    if (!format) return std::unexpected(DecodeError{fmt::format("no image decoder for the extension \"{}\"", ext)});
+    // Only a regular file is read, and the open never blocks: a FIFO named
+    // like an image would otherwise hang the UI thread, and a device could be
+    // read without end.
+    auto file = RegularFile::open(path);
+    if (!file) {
+        return image_decode::fail(format_name(*format), fmt::format("cannot open the file: {}", file.error().text()));
+    }
+    switch (*format) {
+        case Format::Png: return image_decode::decode_png(std::move(*file));
+        case Format::Jpeg: return image_decode::decode_jpeg(std::move(*file));
+        case Format::Tiff: return image_decode::decode_tiff(std::move(*file), path.string());
+    }
+    return std::unexpected(DecodeError{"unreachable"});
 }
 
 }  // namespace kst

@@ -1,4 +1,5 @@
 #include <png.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -109,24 +110,55 @@ PixelLayout output_layout(png_const_structp png, png_const_infop info) {
     }
 }
 
+// Deflate turns one byte into at most 1032 (a 258-byte match coded in two
+// bits), so the image data of a file of n bytes inflates to at most 1032 n
+// bytes, and the samples as stored take at least width x height x bits per
+// pixel / 8 of them.
+constexpr std::uint64_t kMaxInflation = 1032;
+
+// An error when a file of `file_size` bytes cannot hold the stored samples
+// of the image its header declares.
+std::expected<void, DecodeError> check_file_can_hold(png_const_structp png, png_const_infop info,
+                                                    std::uint64_t file_size) {
+    const std::uint64_t width = png_get_image_width(png, info);
+    const std::uint64_t height = png_get_image_height(png, info);
+    const std::uint64_t bits = std::uint64_t{png_get_channels(png, info)} * png_get_bit_depth(png, info);
+    // read_header limits each side to kMaxSide (below 2^30) and bits are at
+    // most 64, so nothing here can overflow.
+    const std::uint64_t stored_bytes = width * height / 8 * bits;
+    if (stored_bytes / kMaxInflation > file_size) {
+        return fail(kFormat, fmt::format("a file of {} bytes cannot hold the compressed data of a {} x {} image", file_size,
+                                         width, height));
+    }
+    return {};
+}
+
 }  // namespace
 
-DecodeResult decode_png(const std::filesystem::path& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return fail(kFormat, fmt::format("cannot open the file: {}", std::strerror(errno)));
+DecodeResult decode_png(RegularFile file) {
+    const std::uint64_t file_size = file.size();
+    const int fd = file.release();
+    const std::unique_ptr<std::FILE, FileCloser> stream(::fdopen(fd, "rb"));
+    if (!stream) {
+        ::close(fd);
+        return fail(kFormat, fmt::format("cannot read the file: {}", std::strerror(errno)));
+    }
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, on_png_error, on_png_warning);
     if (reader.png) reader.info = png_create_info_struct(reader.png);
     if (!reader.info) return fail(kFormat, "cannot create the libpng reader");
-    if (!read_header(reader, file.get())) return fail(kFormat, reader.message);
+    if (!read_header(reader, stream.get())) return fail(kFormat, reader.message);
 
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
     const PixelLayout layout = output_layout(reader.png, reader.info);
     const auto bytes = checked_image_bytes(kFormat, width, height, channel_count(layout), bytes_per_sample(layout));
     if (!bytes) return std::unexpected(bytes.error());
+    if (auto holds = check_file_can_hold(reader.png, reader.info, file_size); !holds) {
+        return std::unexpected(holds.error());
+    }
 
-    SampleBuffer samples = zeroed_samples(layout, *bytes);
+    SampleBuffer samples = new_samples(layout, *bytes);
     const std::size_t row_bytes = std::size_t{width} * channel_count(layout) * bytes_per_sample(layout);
     if (!read_rows(reader, first_byte(samples), height, row_bytes)) return fail(kFormat, reader.message);
     return DecodedImage::make(layout, width, height, std::move(samples));

@@ -60,20 +60,25 @@ struct OptionsFreer {
 struct TiffFile {
     TiffMessages messages;
     std::unique_ptr<TIFF, TiffCloser> handle;
+    std::uint64_t size = 0;  // bytes, when opened
 
     [[nodiscard]] std::string reason(std::string_view fallback) const {
         return messages.error.empty() ? std::string(fallback) : messages.error;
     }
 };
 
-void open_tiff(const std::filesystem::path& path, TiffFile& file) {
+// Opens the file through libtiff, which then owns (and closes) the descriptor.
+void open_tiff(RegularFile& regular, const std::string& name, TiffFile& file) {
+    file.size = regular.size();
     const std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
     if (!options) return;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_tiff_error, &file.messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_tiff_warning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxDecodedBytes));
-    file.handle.reset(TIFFOpenExt(path.c_str(), "r", options.get()));
-    if (file.handle) file.messages.error.clear();
+    file.handle.reset(TIFFFdOpenExt(regular.fd(), name.c_str(), "r", options.get()));
+    if (!file.handle) return;  // the descriptor stays ours and closes with `regular`
+    (void)regular.release();
+    file.messages.error.clear();
 }
 
 // The tags that decide how the pixels are read.
@@ -99,6 +104,45 @@ TiffForm read_form(TIFF* tif) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &form.planar);
     form.tiled = TIFFIsTiled(tif) != 0;
     return form;
+}
+
+// Refuses, before any pixel memory is allocated, a file that cannot hold
+// the image it declares: every strip or tile must lie inside the file, and
+// an uncompressed one must hold all its samples. (Compressed data has no
+// lower bound on its size that holds for every codec.)
+std::expected<void, std::string> check_stored_blocks(TiffFile& file, const TiffForm& form) {
+    TIFF* tif = file.handle.get();
+    const std::uint64_t file_size = file.size;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::string_view kind = form.tiled ? "tile" : "strip";
+    const std::uint32_t count = form.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    const std::uint64_t strips_per_plane =
+        rows_per_strip == 0 ? 1 : (std::uint64_t{form.height} + rows_per_strip - 1) / rows_per_strip;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+        if (bytes == 0 || offset > file_size || bytes > file_size - offset) {
+            return std::unexpected(fmt::format("{} {} ({} bytes at {}) does not lie inside the file of {} bytes", kind,
+                                               i, bytes, offset, file_size));
+        }
+        if (compression != COMPRESSION_NONE) continue;
+        std::uint64_t needed = 0;
+        if (form.tiled) {
+            needed = TIFFTileSize64(tif);
+        } else {
+            const std::uint64_t first_row = (i % strips_per_plane) * rows_per_strip;
+            const std::uint64_t rows = std::min<std::uint64_t>(rows_per_strip, form.height - std::min<std::uint64_t>(first_row, form.height));
+            needed = TIFFVStripSize64(tif, static_cast<std::uint32_t>(rows));
+        }
+        if (bytes < needed) {
+            return std::unexpected(fmt::format("{} {} holds {} bytes, fewer than the {} bytes of its uncompressed samples",
+                                               kind, i, bytes, needed));
+        }
+    }
+    return {};
 }
 
 // How stored samples become output samples: output channel c takes stored
@@ -224,7 +268,7 @@ std::expected<void, std::string> read_strips(TiffFile& file, const TiffForm& for
     const Planes planes = planes_of(form);
     const std::size_t row_bytes = std::size_t{form.width} * planes.per_pixel * target.sample_bytes;
     const bool in_place = planes.count == 1 && target.identity() && planes.per_pixel == target.channels;
-    std::vector<unsigned char> scratch(in_place ? 0 : strip_rows * row_bytes);
+    SampleArray<unsigned char> scratch(in_place ? 0 : strip_rows * row_bytes);
     for (std::size_t plane = 0; plane < planes.count; ++plane) {
         for (std::size_t y0 = 0; y0 < form.height; y0 += strip_rows) {
             const std::uint32_t strip =
@@ -253,7 +297,7 @@ std::expected<void, std::string> read_tiles(TiffFile& file, const TiffForm& form
     const auto tile_bytes =
         checked_image_bytes(kFormat, tile_width, tile_height, planes.per_pixel, target.sample_bytes);
     if (!tile_bytes) return std::unexpected(fmt::format("the tile size exceeds the {} MiB limit", kMaxDecodedMiB));
-    std::vector<unsigned char> scratch(*tile_bytes);
+    SampleArray<unsigned char> scratch(*tile_bytes);
     const std::size_t stride = std::size_t{tile_width} * planes.per_pixel * target.sample_bytes;
     for (std::size_t plane = 0; plane < planes.count; ++plane) {
         for (std::size_t y0 = 0; y0 < form.height; y0 += tile_height) {
@@ -278,7 +322,7 @@ std::expected<void, std::string> read_tiles(TiffFile& file, const TiffForm& form
 // Turns grey stored with 0 as white into 0 as black; alpha stays. Only
 // integer samples are stored that way here.
 template <typename T>
-void invert_grey(std::vector<T>& samples, std::size_t channels) {
+void invert_grey(SampleArray<T>& samples, std::size_t channels) {
     if constexpr (std::is_integral_v<T>) {
         constexpr T kMax = std::numeric_limits<T>::max();
         for (std::size_t i = 0; i < samples.size(); i += channels) samples[i] = static_cast<T>(kMax - samples[i]);
@@ -290,7 +334,8 @@ DecodeResult read_direct(TiffFile& file, const TiffForm& form, const DirectPlan&
     const std::size_t sample_bytes = bytes_per_sample(plan.layout);
     const auto bytes = checked_image_bytes(kFormat, form.width, form.height, channels, sample_bytes);
     if (!bytes) return std::unexpected(bytes.error());
-    SampleBuffer samples = zeroed_samples(plan.layout, *bytes);
+    if (auto stored = check_stored_blocks(file, form); !stored) return fail(kFormat, stored.error());
+    SampleBuffer samples = new_samples(plan.layout, *bytes);
     if (*bytes > 0) {
         const Target target{first_byte(samples), form.width, channels, sample_bytes, plan.source};
         const auto read = form.tiled ? read_tiles(file, form, target) : read_strips(file, form, target);
@@ -307,7 +352,8 @@ DecodeResult read_rgba(TiffFile& file, const TiffForm& form) {
     if (!TIFFRGBAImageOK(tif, why)) return fail(kFormat, fmt::format("unsupported sample layout: {}", why));
     const auto bytes = checked_image_bytes(kFormat, form.width, form.height, 4, 1);
     if (!bytes) return std::unexpected(bytes.error());
-    std::vector<std::uint8_t> pixels(*bytes);
+    if (auto stored = check_stored_blocks(file, form); !stored) return fail(kFormat, stored.error());
+    SampleArray<std::uint8_t> pixels(*bytes);
     // libtiff writes one 32-bit word per pixel with red in the low byte: in
     // memory on a little-endian host, the bytes R, G, B, A.
     if (*bytes > 0 &&
@@ -323,9 +369,9 @@ DecodeResult read_rgba(TiffFile& file, const TiffForm& form) {
 
 }  // namespace
 
-DecodeResult decode_tiff(const std::filesystem::path& path) {
+DecodeResult decode_tiff(RegularFile regular, const std::string& name) {
     TiffFile file;
-    open_tiff(path, file);
+    open_tiff(regular, name, file);
     if (!file.handle) return fail(kFormat, file.reason("cannot open the file"));
     const TiffForm form = read_form(file.handle.get());
     if (const auto plan = direct_plan(form)) return read_direct(file, form, *plan);

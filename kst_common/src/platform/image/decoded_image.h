@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
-#include <vector>
+#include "platform/image/sample_array.h"
 
 namespace kst {
 
@@ -31,7 +31,7 @@ std::size_t bytes_per_sample(PixelLayout layout);
 std::string_view layout_name(PixelLayout layout);
 
 // Samples of one decoded image, rows top to bottom, channels interleaved.
-using SampleBuffer = std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<float>>;
+using SampleBuffer = std::variant<SampleArray<std::uint8_t>, SampleArray<std::uint16_t>, SampleArray<float>>;
 
 // An image as the decoder returned it. The samples are immutable and shared:
 // copying the record never copies pixels.
@@ -50,8 +50,8 @@ struct DecodedImage {
     template <typename T>
     [[nodiscard]] std::span<const T> view() const {
         if (!samples) return {};
-        const auto* vec = std::get_if<std::vector<T>>(samples.get());
-        return vec ? std::span<const T>(*vec) : std::span<const T>{};
+        const auto* array = std::get_if<SampleArray<T>>(samples.get());
+        return array ? std::span<const T>(array->data(), array->size()) : std::span<const T>{};
     }
 
     // Same layout, size and samples; floats compare as numbers (0.0 equals

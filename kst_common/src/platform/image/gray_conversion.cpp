@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/huge_pages.h"
+
 namespace kst {
 namespace {
 
@@ -30,7 +32,10 @@ std::uint32_t luma(const T* p) {
 template <typename T, typename F>
 std::vector<std::uint8_t> convert(std::span<const T> samples, std::size_t channels, std::size_t pixels,
                                   bool invert, F pixel_to_gray) {
-    std::vector<std::uint8_t> out(pixels);
+    std::vector<std::uint8_t> out;
+    out.reserve(pixels);
+    advise_huge_pages(out.data(), pixels);  // before the first touch
+    out.resize(pixels);
     const T* p = samples.data();
     if (invert) {
         for (std::size_t i = 0; i < pixels; ++i) out[i] = static_cast<std::uint8_t>(255 - pixel_to_gray(p + i * channels));
