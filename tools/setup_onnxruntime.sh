@@ -32,8 +32,13 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "Fetching $PACKAGE"
-(cd "$work" && npm pack "$PACKAGE" --silent >/dev/null)
+echo "Fetching $PACKAGE (the ONNX Runtime library) from the npm registry"
+# npm's errors go to the standard error; only the tarball's name on the
+# standard output is dropped.
+if ! (cd "$work" && npm pack "$PACKAGE" --loglevel=error >/dev/null); then
+  echo "error: npm could not fetch $PACKAGE (the ONNX Runtime library); see npm's message above" >&2
+  exit 1
+fi
 tgz="$work/$TARBALL"
 
 # npm's integrity is "sha512-" followed by the base64 digest; compare it as hex.

@@ -21,10 +21,13 @@ namespace kst {
 // Where decoding an image's pixels stands.
 enum class ImageLoadState : std::uint8_t { NotTried = 0, Loading = 1, Loaded = 2, Failed = 3 };
 
-// The technical note on normalisation for relative protein quantitation that
-// the audit table's loading-control columns refer the reader to.
-inline constexpr std::string_view kNormalizationNoteAddress =
-    "https://www.licor.com/bio/applications/quantitative_western_blots/normalization";
+// The published reference on normalisation for relative protein quantitation
+// in western blots that the audit table's loading-control columns refer the
+// reader to: Degasperi A. et al., "Evaluating strategies to normalise
+// biological replicates of Western blot data", PLoS ONE 9(1): e87293 (2014),
+// peer-reviewed and open to every reader, by its DOI address, which stays
+// valid when the publisher's pages move.
+inline constexpr std::string_view kNormalizationNoteAddress = "https://doi.org/10.1371/journal.pone.0087293";
 
 // Why an image record could not be made: the I/O error behind it.
 struct ImageError {
