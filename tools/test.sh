@@ -22,5 +22,5 @@ echo "== build and test: sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build/asan" --output-on-failure --parallel "$jobs"
 
-echo "== fuzz: experiment-file reader, 30 s"
-"$root/tools/fuzz.sh" 30
+echo "== fuzz: every target, 30 s in all"
+"$root/tools/fuzz.sh" all 30

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/log/capture.h"
+#include "support/test_data.h"
 
 namespace kst::state {
 namespace {
@@ -115,6 +116,18 @@ TEST_F(StoreTest, AnUnreadableFileGivesAnEmptyStoreAWarningAndAKeptCopy) {
         ASSERT_EQ(capture.records().size(), 1u) << text;
         EXPECT_EQ(capture.records()[0].level, log::Level::warn);
         EXPECT_EQ(read(fs::path(file()) += ".unreadable"), text);
+    }
+}
+
+// The store files kept in the test data (in the program's own form; they
+// seed the store reader's fuzz target) read, and write back unchanged.
+TEST_F(StoreTest, TheKeptStoreFilesReadAndWriteBackUnchanged) {
+    for (const auto& entry : fs::directory_iterator(test::data_dir() / "store")) {
+        const std::string text = read(entry.path());
+        const auto store = Store::from_text(entry.path(), text);
+        ASSERT_TRUE(store.has_value()) << entry.path() << ": " << store.error().located_text();
+        EXPECT_TRUE(store->get_string("app").has_value()) << entry.path();
+        EXPECT_EQ(store->to_text(), text) << entry.path();
     }
 }
 

@@ -17,9 +17,9 @@ namespace {
 constexpr std::string_view kTarget = "kst_common::platform::state";
 
 // The file holds one map from key to text: {app:"...",widget_memory:"..."}.
-notation::Result<std::map<std::string, std::string, std::less<>>> parse_entries(std::string_view text) {
+notation::Result<Store::Entries> parse_entries(std::string_view text) {
     notation::Reader reader(text);
-    std::map<std::string, std::string, std::less<>> entries;
+    Store::Entries entries;
     if (auto begun = reader.begin_map(); !begun) return std::unexpected(begun.error());
     for (;;) {
         const auto key = reader.next_key();
@@ -54,7 +54,8 @@ std::string folder_name(std::string_view app_name) {
 
 bool is_identifier(std::string_view key) {
     if (key.empty() || std::isdigit(static_cast<unsigned char>(key.front())) != 0) return false;
-    return std::ranges::all_of(key, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+    return std::all_of(key.begin(), key.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
 }  // namespace
@@ -68,18 +69,34 @@ Store Store::open(std::filesystem::path file) {
         log::warn(kTarget, "Cannot read the store {}; starting empty", store.file_.string());
         return store;
     }
-    auto entries = parse_entries(*text);
-    if (!entries) {
+    auto read = from_text(store.file_, *text);
+    if (!read) {
         // The next save replaces the file; keep what it held for the user.
         std::filesystem::path kept = store.file_;
         kept += ".unreadable";
         std::filesystem::copy_file(store.file_, kept, std::filesystem::copy_options::overwrite_existing, error);
         log::warn(kTarget, "The store {} is unreadable ({}); starting empty, the file is kept as {}",
-                  store.file_.string(), entries.error().located_text(), kept.string());
+                  store.file_.string(), read.error().located_text(), kept.string());
         return store;
     }
+    return std::move(*read);
+}
+
+notation::Result<Store> Store::from_text(std::filesystem::path file, std::string_view text) {
+    auto entries = parse_entries(text);
+    if (!entries) return std::unexpected(entries.error());
+    Store store(std::move(file));
     store.entries_ = std::move(*entries);
     return store;
+}
+
+notation::Result<std::string> Store::to_text() const {
+    notation::Writer writer;
+    writer.begin_map();
+    for (const auto& [key, value] : entries_) writer.field(key).string(value);
+    writer.end_map();
+    if (auto written = writer.status(); !written) return std::unexpected(written.error());
+    return writer.take_output();
 }
 
 std::optional<std::string> Store::get_string(std::string_view key) const {
@@ -105,17 +122,12 @@ void Store::report_failed_read(std::string_view key, const notation::Error& erro
 }
 
 std::expected<void, IoError> Store::flush() const {
-    notation::Writer writer;
-    writer.begin_map();
-    for (const auto& [key, value] : entries_) writer.field(key).string(value);
-    writer.end_map();
-    if (auto written = writer.status(); !written) {
-        return std::unexpected(IoError{IoErrorKind::InvalidData, written.error().text()});
-    }
+    const auto text = to_text();
+    if (!text) return std::unexpected(IoError{IoErrorKind::InvalidData, text.error().text()});
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
     if (error) return std::unexpected(IoError::from_errno(error.value(), "create " + file_.parent_path().string()));
-    return write_file_atomically(file_, writer.output());
+    return write_file_atomically(file_, *text);
 }
 
 std::optional<std::filesystem::path> storage_dir(std::string_view app_name) {

@@ -18,14 +18,23 @@ namespace kst::state {
 // is written only at flush, atomically, so a crash leaves the previous file.
 class Store {
 public:
+    using Entries = std::map<std::string, std::string, std::less<>>;
+
     // An empty store that flush writes to `file`.
     explicit Store(std::filesystem::path file) : file_(std::move(file)) {}
 
     // The store kept in `file`. A missing file gives an empty store; an
     // unreadable one too, after a warning in the log.
     static Store open(std::filesystem::path file);
+    // The store of `file` holding the entries of a store text, as `open`
+    // reads it, or the reader's error.
+    static notation::Result<Store> from_text(std::filesystem::path file, std::string_view text);
+    // The text `flush` writes, or the writer's error (a text that is not
+    // UTF-8).
+    [[nodiscard]] notation::Result<std::string> to_text() const;
 
     [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+    [[nodiscard]] const Entries& entries() const { return entries_; }
     [[nodiscard]] std::optional<std::string> get_string(std::string_view key) const;
     void set_string(std::string_view key, std::string value);
 
@@ -69,7 +78,7 @@ private:
     static void report_failed_read(std::string_view key, const notation::Error& error);
 
     std::filesystem::path file_;
-    std::map<std::string, std::string, std::less<>> entries_;
+    Entries entries_;
 };
 
 // The folder in which the shell keeps the store of `app_name`:
