@@ -23,12 +23,22 @@ e2e_setup() {
     # once it is ready, so that tests running side by side never share one.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 1 100); do
+    # A loaded machine (CI runs the end-to-end tests side by side) can take
+    # many seconds to start a server, so wait up to 30 s, and then until a
+    # client can connect: a program started earlier fails to open its window.
+    for _ in $(seq 1 300); do
         grep -q '^[0-9][0-9]*$' "$E2E_DIR/display" && break
         sleep 0.1
     done
     grep -q '^[0-9][0-9]*$' "$E2E_DIR/display" || { cat "$E2E_DIR/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(head -n 1 "$E2E_DIR/display")"
+    for _ in $(seq 1 300); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    cat "$E2E_DIR/xvfb.log" >&2
+    echo "Xvfb on $DISPLAY accepts no client" >&2
+    exit 1
 }
 
 e2e_teardown() {
