@@ -30,11 +30,16 @@ std::filesystem::path resolve_target(const std::filesystem::path& path, LinkAtPa
     return ec ? path : target;
 }
 
-std::string temporary_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+// Appended piece by piece: GCC 12 at -O3 reports a false overlap
+// (-Wrestrict) for operator+ of a literal and a temporary string.
+std::string temporary_prefix(const std::filesystem::path& target) {
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += '.';
+    return prefix;
+}
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
-    // Appended piece by piece: GCC 12 at -O3 reports a false overlap
-    // (-Wrestrict) for a chain of operator+ on a temporary string.
     std::string name = temporary_prefix(target);
     name += std::string_view(Uuid::new_v4().to_string()).substr(0, kRandomDigits);
     name += ".tmp";
