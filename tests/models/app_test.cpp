@@ -15,6 +15,7 @@
 #include "platform/image/decode_fixtures.h"
 #include "platform/log/capture.h"
 #include "platform/runtime/runtime.h"
+#include "support/notifications.h"
 #include "support/sample_records.h"
 #include "support/temp_dir.h"
 
@@ -82,11 +83,7 @@ protected:
         }
     }
 
-    static std::vector<std::string> toasts() {
-        std::vector<std::string> messages;
-        for (const state::Toast& toast : *TOASTS().lock()) messages.push_back(toast.message);
-        return messages;
-    }
+    static std::vector<std::string> toasts() { return test::toast_messages(); }
     static std::vector<std::string> alerts() {
         std::vector<std::string> messages;
         for (const state::Alert& alert : *ALERTS().lock()) messages.push_back(alert.message);

@@ -9,6 +9,7 @@
 #include "models/settings.h"
 #include "models/toast.h"
 #include "platform/log/capture.h"
+#include "support/notifications.h"
 #include "support/synthetic_gel.h"
 #include "widgets/data_tab.h"
 
@@ -23,11 +24,7 @@ using ::testing::StartsWith;
 constexpr std::string_view kAnnotate = "kst_common::widgets::annotate_image";
 constexpr std::string_view kTransformer = "kst_common::utils::rect_transformer";
 
-std::vector<std::string> toasts() {
-    std::vector<std::string> messages;
-    for (const auto& toast : *TOASTS().lock()) messages.push_back(toast.message);
-    return messages;
-}
+std::vector<std::string> toasts() { return test::toast_messages(); }
 
 class ImageView : public ::testing::Test {
 protected:

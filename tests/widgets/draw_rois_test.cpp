@@ -8,6 +8,7 @@
 #include "models/toast.h"
 #include "platform/log/capture.h"
 #include "support/decoded_images.h"
+#include "support/notifications.h"
 #include "widgets/data_tab.h"
 
 namespace kst {
@@ -22,11 +23,7 @@ using ::testing::IsEmpty;
 
 constexpr std::string_view kTarget = "kst_common::widgets::draw_rois";
 
-std::vector<std::string> toasts() {
-    std::vector<std::string> messages;
-    for (const auto& toast : *TOASTS().lock()) messages.push_back(toast.message);
-    return messages;
-}
+std::vector<std::string> toasts() { return test::toast_messages(); }
 
 // A 200 x 100 image shown at its own size with three lanes of 20 x 20 ROIs.
 class RoiDrawing : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/gui/context.h"
 #include "platform/log/capture.h"
 #include "support/decoded_images.h"
+#include "support/notifications.h"
 #include "ui_state/image_tool_panel_ui_state.h"
 #include "ui_state/ui_state_memory.h"
 #include "widgets/data_tab.h"
@@ -23,11 +24,7 @@ using ::testing::ElementsAre;
 
 constexpr std::string_view kTarget = "kst_common::widgets::image_tool_panel";
 
-std::vector<std::string> toasts() {
-    std::vector<std::string> messages;
-    for (const auto& toast : *TOASTS().lock()) messages.push_back(toast.message);
-    return messages;
-}
+std::vector<std::string> toasts() { return test::toast_messages(); }
 
 // Debug lines of the tool panel.
 std::vector<std::string> panel_lines(const log::Capture& capture) {
