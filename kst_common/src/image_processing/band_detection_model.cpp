@@ -11,9 +11,13 @@ constexpr std::string_view kLogTarget = "kst_common::image_processing::band_dete
 
 }  // namespace
 
+// Never destroyed, so the session is not released at exit: ONNX Runtime's
+// own statics are destroyed by then (the library was loaded after this slot
+// was made), and the operating system takes the session back with the rest
+// of the process.
 Guarded<std::optional<onnx::Session>>& BAND_DETECTION_MODEL() {
-    static Guarded<std::optional<onnx::Session>> slot;
-    return slot;
+    static auto* const slot = new Guarded<std::optional<onnx::Session>>{};
+    return *slot;
 }
 
 Guarded<ModelLoadState>& BAND_DETECTION_MODEL_LOAD_STATE() {

@@ -10,8 +10,9 @@
 namespace kst {
 
 // The process-wide inference session of the band detection model: empty at
-// start, filled by band_detection_model::try_load, never emptied. Only ever
-// try-locked; the detection flow holds it for a whole inference.
+// start, filled by band_detection_model::try_load, never emptied, not even at
+// exit. Only ever try-locked; the detection flow holds it for a whole
+// inference.
 Guarded<std::optional<onnx::Session>>& BAND_DETECTION_MODEL();
 
 // Where loading the band detection model stands.

@@ -121,9 +121,12 @@ struct LoaderState {
     std::optional<Runtime> runtime;  // set once loaded; never unloaded
 };
 
+// Made on first use and never destroyed: sessions and tensors kept in other
+// function-local statics are released at exit through its function table,
+// and those statics may be destroyed after this one would have been.
 LoaderState& loader() {
-    static LoaderState state;
-    return state;
+    static LoaderState* const state = new LoaderState;
+    return *state;
 }
 
 OrtError loader_error(const std::filesystem::path& path, std::string_view what) {
