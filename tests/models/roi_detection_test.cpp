@@ -42,14 +42,25 @@ struct Gel {
     std::vector<Region> bands;  // true band boxes, left to right
 };
 
+// A stored picture of the synthetic size read with the given invert setting.
+Gel read_gel(PixelLayout layout, SampleBuffer samples, std::vector<Region> bands, bool invert) {
+    Gel gel;
+    gel.image.processor.emplace(
+        DecodedImage::make(layout, test::SyntheticGel::kWidth, test::SyntheticGel::kHeight, std::move(samples)),
+        invert);
+    gel.bands = std::move(bands);
+    return gel;
+}
+
 Gel small_gel(int lanes, bool light_bands) {
     test::SyntheticGel stored = test::small_gel(lanes, light_bands);
-    Gel gel;
-    gel.image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, test::SyntheticGel::kWidth,
-                                                   test::SyntheticGel::kHeight, std::move(stored.pixels)),
-                                true);
-    gel.bands = std::move(stored.bands);
-    return gel;
+    return read_gel(PixelLayout::Gray8, std::move(stored.pixels), std::move(stored.bands), true);
+}
+
+// The dim blot read with the given invert setting.
+Gel dim_blot(int lanes, double peak, bool invert) {
+    test::SyntheticBlot stored = test::dim_blot(lanes, peak);
+    return read_gel(PixelLayout::Gray16, std::move(stored.samples), std::move(stored.bands), invert);
 }
 
 double iou(const Region& a, const Region& b) {
@@ -78,6 +89,17 @@ TEST(RoiDetection, NetworkFindsTheLanesOfASmallGel) {
     const Gel gel = small_gel(6, false);
     const auto regions = gel.image.roi_detection(gel.bands.front());
     expect_bands_found(regions, gel.bands);
+}
+
+// The network rescales the picture's grey levels itself: bands 5 grey
+// levels over the ground are found in either polarity of the grey copy.
+TEST(RoiDetection, NetworkFindsTheLanesOfADimSixteenBitBlot) {
+    ASSERT_TRUE(band_detection_model::try_load());
+    for (const bool invert : {true, false}) {
+        const Gel gel = dim_blot(6, 5.0, invert);
+        SCOPED_TRACE(invert ? "read inverted" : "read as stored");
+        expect_bands_found(gel.image.roi_detection(gel.bands.front()), gel.bands);
+    }
 }
 
 TEST(RoiDetection, ThresholdPathFindsTheLanesOfASmallGel) {

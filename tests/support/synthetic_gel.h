@@ -19,4 +19,14 @@ struct SyntheticGel {
 
 SyntheticGel small_gel(int lanes, bool light_bands);
 
+// A dim chemiluminescence blot of the same size as a camera stores it: 16
+// bits, `lanes` light bands in one row rising `peak` grey levels (of the
+// program's 8-bit copy) over a ground of 3, with read noise.
+struct SyntheticBlot {
+    std::vector<std::uint16_t> samples;  // as stored, row-major
+    std::vector<Region> bands;           // the true band boxes, left to right
+};
+
+SyntheticBlot dim_blot(int lanes, double peak);
+
 }  // namespace kst::test

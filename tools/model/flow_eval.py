@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A quick stand-in for kst_detection_eval, for choosing between checkpoints.
 
-    /usr/bin/python3 flow_eval.py --model work/run/model.pt --data work/val [--bias -0.5 0 0.5]
+    /usr/bin/python3 flow_eval.py --model work/run/model.pt --data work/val_blot work/val_wide [--bias -0.5 0 0.5]
 
 Runs a checkpoint once per image with PyTorch, turns the band score into the
 binary mask as the program does (bytes, Lanczos-3 back to the image size,
@@ -35,16 +35,17 @@ def read_pgm(path):
 
 
 def read_truth(path):
-    dark, bits, bands = False, 8, []
+    dark, bits, invert, bands = False, 8, True, []
     with open(path) as f:
         for line in f:
             if line.startswith("# "):
                 dark = "dark_bands=1" in line
                 bits = 16 if "bits=16" in line else 8
+                invert = "invert=0" not in line
             elif not line.startswith("row"):
                 v = [int(t) for t in line.split()]
                 bands.append((v[0], v[1], tuple(v[2:6])))
-    return dark, bits, bands
+    return dark, bits, invert, bands
 
 
 def components(binary):
@@ -193,10 +194,11 @@ def band_scores(net, gray):
     inp = sg.network_input(gray)
     x = np.zeros((1, 1, train.SIDE, train.SIDE), np.float32)
     x[0, 0, :inp.shape[0], :inp.shape[1]] = inp.astype(np.float32) / 255.0
+    xt = torch.from_numpy(x)
     with torch.no_grad():
-        logits = net(torch.from_numpy(x))[0]
-    d = (logits[1] - logits[0]).numpy()  # the band probability is sigmoid(d + bias)
-    return d[:inp.shape[0], :inp.shape[1]]
+        lo, scale, valid = NORMALISE(xt)
+        d = train.full_logits(net, train.apply_levels(xt, lo, scale), valid)[0, 0].numpy()
+    return d[:inp.shape[0], :inp.shape[1]]  # the band probability is sigmoid(d + bias)
 
 
 def binary_mask(d, bias, size):
@@ -205,40 +207,36 @@ def binary_mask(d, bias, size):
     return np.asarray(Image.fromarray(byte).resize(size, Image.LANCZOS)) > 128
 
 
-def load_net(path):
-    saved = torch.load(path, map_location="cpu")
-    net = train.BandNet(**saved["arch"])
-    net.load_state_dict(saved["state"])
-    net.eval()
-    return net
+NORMALISE = train.Normalise()
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--model", required=True, nargs="+")
-    ap.add_argument("--data", required=True)
+    ap.add_argument("--data", required=True, nargs="+")
     ap.add_argument("--bias", type=float, nargs="+", default=[0.0])
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--limit", type=int, default=0)
     a = ap.parse_args()
     torch.set_num_threads(a.threads)
-    names = sorted(n for n in os.listdir(a.data) if n.endswith(".pgm"))
-    if a.limit:
-        names = names[:a.limit]
     gels = []
-    for n in names:
-        raw = read_pgm(os.path.join(a.data, n))
-        gels.append((n, raw, read_truth(os.path.join(a.data, n[:-4] + ".tsv"))))
+    for folder in a.data:
+        names = sorted(n for n in os.listdir(folder) if n.endswith(".pgm"))
+        if a.limit:
+            names = names[:a.limit]
+        for n in names:
+            raw = read_pgm(os.path.join(folder, n))
+            gels.append((os.path.basename(folder.rstrip("/")), raw, read_truth(os.path.join(folder, n[:-4] + ".tsv"))))
     for model in a.model:
-        net = load_net(model)
+        net = train.load_net(model)
         totals = {}
-        for n, raw, (dark, bits, bands) in gels:
-            gray = sg.gray8(raw)
+        for n, raw, (dark, bits, invert, bands) in gels:
+            gray = sg.gray8(raw, invert)
             H, W = gray.shape
             d = band_scores(net, gray)
             for bias in a.bias:
                 t, f, dd = score_gel(components(binary_mask(d, bias, (W, H))), bands, W, H)
-                for key in ("all", "dark stored" if dark else "light stored", "%d-bit" % bits):
+                for key in ("all", n):
                     acc = totals.setdefault((bias, key), [0, 0, 0])
                     acc[0] += t
                     acc[1] += f

@@ -6,10 +6,14 @@
 
 The network is a compact U-Net. It is fully convolutional, so it trains on
 crops of the network-scale inputs and runs on the whole 1024 x 1024 input.
-It works at half resolution inside (a stride-2 first layer) and scales its
-scores back up at the end, which keeps inference cheap on a CPU.
+It first rescales the picture's grey levels (`Normalise`), so that a dim
+blot whose bands rise 15 grey levels over the ground looks to the rest of it
+like one whose bands rise 200. It works on cells of 4 x 4 pixels and below
+and predicts the 16 pixels of each cell from the cell's features, so no
+layer runs at full resolution, which keeps inference cheap on a CPU.
 """
 import argparse
+import copy
 import math
 import os
 import time
@@ -22,55 +26,126 @@ import torch.nn.functional as F
 import make_dataset
 
 SIDE = 1024
+CELL = 4            # the network works on cells of CELL x CELL pixels
+RANK = 64           # the grey-level statistics' rank from the top and from the bottom
+MIN_RANGE = 3.0 / 255.0
+CLIP = (-2.0, 4.0)
+
+
+class Normalise(nn.Module):
+    """The picture's grey levels and extent, from 4 x 4 cell means.
+
+    The input is the grey copy scaled to fit, top-left, zero elsewhere. The
+    picture's extent (`valid`, one value per cell) is every cell row and
+    column up to the last one holding a non-zero pixel. Over the cells inside
+    it, `hi` is the 64th highest cell mean after a minimum over three cells
+    side by side (specks and hot pixels span fewer, bands more) and `lo` the
+    64th lowest after a maximum over three. The network sees
+    (x - lo) / max(hi - lo, 3/255), clipped to -2 .. 4.
+    """
+
+    def __init__(self, side=SIDE // CELL):
+        super().__init__()
+        self.register_buffer("index", torch.arange(1, side + 1, dtype=torch.float32))
+
+    def forward(self, x):
+        """(lo, scale) [B, 1, 1, 1] and the extent [B, 1, S/4, S/4] of a batch [B, 1, S, S]."""
+        m = F.avg_pool2d(x, CELL)
+        s = m.shape[-1]
+        idx = self.index[:s]
+        rows = (m.amax(dim=3, keepdim=True) > 0).float() * idx.view(1, 1, s, 1)
+        cols = (m.amax(dim=2, keepdim=True) > 0).float() * idx.view(1, 1, 1, s)
+        valid = ((idx.view(1, 1, s, 1) <= rows.amax(dim=2, keepdim=True)).float()
+                 * (idx.view(1, 1, 1, s) <= cols.amax(dim=3, keepdim=True)).float())
+        inside = valid > 0.5
+        eroded = -F.max_pool2d(-m, (1, 3), 1, (0, 1))
+        dilated = F.max_pool2d(m, (1, 3), 1, (0, 1))
+        hi_cells = torch.where(inside, eroded, m.new_tensor(-1.0))
+        lo_cells = torch.where(inside, -dilated, m.new_tensor(-2.0))
+        hi = torch.topk(hi_cells.flatten(1), RANK, dim=1).values[:, RANK - 1:RANK]
+        lo = -torch.topk(lo_cells.flatten(1), RANK, dim=1).values[:, RANK - 1:RANK]
+        scale = 1.0 / torch.clamp(hi - lo, min=MIN_RANGE)
+        return lo.view(-1, 1, 1, 1), scale.view(-1, 1, 1, 1), valid
+
+
+def apply_levels(x, lo, scale):
+    return torch.clamp((x - lo) * scale, CLIP[0], CLIP[1])
 
 
 def conv(cin, cout, stride=1):
-    return nn.Sequential(nn.Conv2d(cin, cout, 3, stride=stride, padding=1), nn.ReLU(inplace=True))
+    return nn.Sequential(nn.Conv2d(cin, cout, 3, stride=stride, padding=1, bias=False),
+                         nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
 
 
 class BandNet(nn.Module):
-    """A U-Net over 1/4 .. 1/32 of the input with a light 1/2-scale stage.
+    """A U-Net whose finest level is 1/4 of the input.
 
-    stem: 1/2 scale, 8 channels; encoder: 1/4, 1/8, 1/16, 1/32; decoder back
-    to 1/4, then to 1/2 joined with the stem, then scores x2 to full size.
+    Input: the normalised picture [B, 1, S, S] and its extent per cell
+    [B, 1, S/4, S/4]. Each cell of 4 x 4 pixels becomes 16 channels (plus
+    the extent); two layers at 1/4 scale, then two at each of 1/8 .. 1/64;
+    a decoder back to 1/4 adds 1 x 1 projections of the encoder's levels;
+    a 1 x 1 head gives 16 band logits per cell, one per pixel of the cell.
+    Nothing runs at full resolution, which is what costs most on a CPU.
     """
 
-    def __init__(self, stem=8, c=(16, 24, 32, 48)):
+    def __init__(self, stem=32, c=(48, 64, 96, 128), d=32):
         super().__init__()
-        self.stem = conv(1, stem, stride=2)
+        self.stem = nn.Sequential(conv(CELL * CELL + 1, stem), conv(stem, stem))
         chans = (stem,) + tuple(c)
-        self.down = nn.ModuleList(
-            nn.Sequential(conv(chans[i], chans[i + 1], stride=2), conv(chans[i + 1], chans[i + 1]))
-            if i > 0 else conv(chans[i], chans[i + 1], stride=2)
-            for i in range(len(chans) - 1))
-        self.up = nn.ModuleList(conv(chans[i + 1] + chans[i], chans[i]) for i in reversed(range(len(chans) - 1)))
-        self.head = nn.Conv2d(stem, 2, 1)
+        self.down = nn.ModuleList(nn.Sequential(conv(chans[i], chans[i + 1], stride=2), conv(chans[i + 1], chans[i + 1]))
+                                  for i in range(len(c)))
+        self.lateral = nn.ModuleList(nn.Conv2d(ch, d, 1) for ch in chans)
+        self.refine = nn.ModuleList(conv(d, d) for _ in range(len(c)))
+        self.head = nn.Conv2d(d, CELL * CELL, 1)
 
-    def forward(self, x):
-        skips = [self.stem(x)]
-        for d in self.down:
-            skips.append(d(skips[-1]))
-        y = skips.pop()
-        for u in self.up:
-            s = skips.pop()
-            y = F.interpolate(y, scale_factor=2.0, mode="bilinear", align_corners=False)
-            y = u(torch.cat([y, s], dim=1))
-        y = self.head(y)
-        y = F.interpolate(y, scale_factor=2.0, mode="bilinear", align_corners=False)
-        return y  # logits; the exported model adds the softmax
+    def forward(self, x, valid):
+        y = self.stem(torch.cat([F.pixel_unshuffle(x, CELL), valid], dim=1))
+        levels = [y]
+        for block in self.down:
+            y = block(y)
+            levels.append(y)
+        z = self.lateral[-1](levels[-1])
+        for i in reversed(range(len(levels) - 1)):
+            z = F.interpolate(z, scale_factor=2.0, mode="bilinear", align_corners=False)
+            z = self.refine[i](z + self.lateral[i](levels[i]))
+        return self.head(z)  # [B, 16, S/4, S/4]: the logit of pixel (i, j) of a cell in channel 4 i + j
+
+
+def full_logits(net, x, valid):
+    """The band logit at the size of the normalised input x."""
+    return F.pixel_shuffle(net(x, valid), CELL)
+
+
+def fold_batch_norms(net):
+    """The same network with every batch normalisation folded into the
+    convolution before it (for export; the network must be in eval mode)."""
+    from torch.nn.utils.fusion import fuse_conv_bn_eval
+    for module in net.modules():
+        if isinstance(module, nn.Sequential):
+            for i in range(len(module) - 1):
+                if isinstance(module[i], nn.Conv2d) and isinstance(module[i + 1], nn.BatchNorm2d):
+                    module[i] = fuse_conv_bn_eval(module[i], module[i + 1])
+                    module[i + 1] = nn.Identity()
+    return net
 
 
 class Exported(nn.Module):
-    """The network with the softmax; `band_bias` is added to the band logit
-    first, which moves the 0.5 decision level (chosen on a validation set)."""
+    """Input [1, 1, 1024, 1024] in 0..1 to [1, 2, 1024, 1024]: channel 1 the
+    band probability, channel 0 its complement. Both come from the 16 logits
+    per cell, negated for channel 0, through a sigmoid and one rearrangement
+    of cells into pixels. `band_bias` is added to the band logit first, which
+    moves the 0.5 decision level (chosen on a validation set)."""
 
     def __init__(self, net, band_bias=0.0):
         super().__init__()
+        self.normalise = Normalise()
         self.net = net
-        self.register_buffer("bias", torch.tensor([0.0, band_bias]).view(1, 2, 1, 1))
+        self.register_buffer("bias", torch.tensor(float(band_bias)))
 
     def forward(self, x):
-        return torch.softmax(self.net(x) + self.bias, dim=1)
+        lo, scale, valid = self.normalise(x)
+        z = self.net(apply_levels(x, lo, scale), valid) + self.bias
+        return F.pixel_shuffle(torch.sigmoid(torch.cat([-z, z], dim=1)), CELL)
 
 
 def place(inp, mask):
@@ -83,10 +158,36 @@ def place(inp, mask):
     return x, y
 
 
-def batch(pairs, rng, size, crop):
-    xs, ys = [], []
+def canvas_levels(normalise, canvas):
+    """(lo, scale, extent in cells) of one uint8 canvas, as the exported graph computes them."""
+    with torch.no_grad():
+        lo, scale, valid = normalise(torch.from_numpy(canvas.astype(np.float32) / 255.0)[None, None])
+    v = valid[0, 0].numpy()
+    return float(lo), float(scale), int(v[:, 0].sum()), int(v[0].sum())
+
+
+class Sample:
+    """One training image at network scale with the grey-level statistics
+    of both polarities (the program's invert setting on and off)."""
+
+    def __init__(self, inp, mask, normalise):
+        self.inp, self.mask = inp, mask
+        self.stats = [canvas_levels(normalise, place(p, mask)[0]) for p in (inp, 255 - inp)]
+
+
+def load_samples(folders, normalise):
+    return [Sample(i, m, normalise) for folder in folders for i, m in make_dataset.load(folder)]
+
+
+def batch(samples, rng, size, crop):
+    """Crops (aligned to cells) of normalised canvases, their extents per
+    cell and their band masks."""
+    xs, vs, ys = [], [], []
     for _ in range(size):
-        inp, mask = pairs[rng.integers(len(pairs))]
+        s = samples[rng.integers(len(samples))]
+        flip_levels = rng.random() < 0.5
+        lo, scale, cell_rows, cell_cols = s.stats[1 if flip_levels else 0]
+        inp = 255 - s.inp if flip_levels else s.inp
         h, w = inp.shape
         # crops mostly inside the picture, sometimes over its padded edge
         if rng.random() < 0.85:
@@ -95,16 +196,24 @@ def batch(pairs, rng, size, crop):
         else:
             y0 = rng.integers(0, SIDE - crop + 1)
             x0 = rng.integers(0, SIDE - crop + 1)
-        cx = np.zeros((crop, crop), np.uint8)
+        y0, x0 = y0 - y0 % CELL, x0 - x0 % CELL
+        cx = np.zeros((crop, crop), np.float32)
         cy = np.zeros((crop, crop), bool)
         sub_i = inp[y0:y0 + crop, x0:x0 + crop]
         cx[:sub_i.shape[0], :sub_i.shape[1]] = sub_i
-        cy[:sub_i.shape[0], :sub_i.shape[1]] = mask[y0:y0 + crop, x0:x0 + crop]
+        cy[:sub_i.shape[0], :sub_i.shape[1]] = s.mask[y0:y0 + crop, x0:x0 + crop]
+        cells = crop // CELL
+        rows = (np.arange(y0 // CELL, y0 // CELL + cells) < cell_rows).astype(np.float32)
+        cols = (np.arange(x0 // CELL, x0 // CELL + cells) < cell_cols).astype(np.float32)
+        valid = rows[:, None] * cols[None, :]
+        level = np.clip((cx / 255.0 - lo) * scale, CLIP[0], CLIP[1])
         if rng.random() < 0.5:
-            cx, cy = cx[:, ::-1], cy[:, ::-1]
-        xs.append(cx.astype(np.float32) / 255.0)
-        ys.append(cy.astype(np.int64))
-    return torch.from_numpy(np.stack(xs)[:, None].copy()), torch.from_numpy(np.stack(ys).copy())
+            level, valid, cy = level[:, ::-1], valid[:, ::-1], cy[:, ::-1]
+        xs.append(level)
+        vs.append(valid)
+        ys.append(cy)
+    as_tensor = lambda a: torch.from_numpy(np.stack(a).astype(np.float32)[:, None])
+    return as_tensor(xs), as_tensor(vs), as_tensor(ys)[:, 0]
 
 
 def shifted_any(t, reach, dim):
@@ -137,55 +246,60 @@ def loss_weights(target, gap_weight=1.0, edge_weight=1.0, reach=6):
 
 
 def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0):
+    logit = logits[:, 0]
     if gap_weight > 1.0 or edge_weight > 1.0:
-        ce = (F.cross_entropy(logits, target, reduction="none") * loss_weights(target, gap_weight, edge_weight)).mean()
+        weight = loss_weights(target, gap_weight, edge_weight)
+        ce = F.binary_cross_entropy_with_logits(logit, target, weight=weight)
     else:
-        ce = F.cross_entropy(logits, target)
-    p = torch.softmax(logits, dim=1)[:, 1]
-    t = target.float()
-    inter = (p * t).sum()
-    dice = 1 - (2 * inter + 1) / (p.sum() + t.sum() + 1)
+        ce = F.binary_cross_entropy_with_logits(logit, target)
+    p = torch.sigmoid(logit)
+    inter = (p * target).sum()
+    dice = 1 - (2 * inter + 1) / (p.sum() + target.sum() + 1)
     return ce + 0.5 * dice
 
 
-def evaluate(net, pairs):
+def evaluate(net, samples):
+    """Pixel precision and recall of whole canvases, run as the exported model runs."""
+    was_training = net.training
     net.eval()
+    model = Exported(net)
     tp = fp = fn = 0
     with torch.no_grad():
-        for inp, mask in pairs:
-            x, y = place(inp, mask)
-            out = net(torch.from_numpy(x.astype(np.float32)[None, None] / 255.0))
-            pred = (torch.softmax(out, 1)[0, 1].numpy() > 0.5)
+        for s in samples:
+            x, y = place(s.inp, s.mask)
+            out = model(torch.from_numpy(x.astype(np.float32)[None, None] / 255.0))
+            pred = out[0, 1].numpy() > 0.5
             tp += int((pred & y).sum())
             fp += int((pred & ~y).sum())
             fn += int((~pred & y).sum())
-    net.train()
+    net.train(was_training)
     return tp / max(1, tp + fp), tp / max(1, tp + fn)
 
 
-def load_state(path):
-    """The weights of a checkpoint, or of an exported ONNX model of the same shape."""
-    if not path.endswith(".onnx"):
-        return torch.load(path, map_location="cpu")["state"]
-    import onnx
-    from onnx import numpy_helper
-    m = onnx.load(path)
-    return {i.name[len("net."):]: torch.from_numpy(numpy_helper.to_array(i).copy())
-            for i in m.graph.initializer if i.name.startswith("net.")}
+def load_net(path):
+    """A saved network (its averaged weights), in eval mode."""
+    saved = torch.load(path, map_location="cpu")
+    net = BandNet(**saved["arch"])
+    net.load_state_dict(saved["state"])
+    return net.eval()
 
 
 def train(a):
     torch.manual_seed(a.seed)
     rng = np.random.default_rng(a.seed)
     torch.set_num_threads(a.threads)
-    pairs = [p for folder in a.data for p in make_dataset.load(folder)]
-    val = pairs[-a.val:]
-    pairs = pairs[:-a.val]
-    print("training images", len(pairs), "validation", len(val), flush=True)
-    arch = {"stem": a.stem, "c": tuple(a.chans)}
+    start = time.time()
+    samples = load_samples(a.data, Normalise())
+    held = set(np.random.default_rng(0).choice(len(samples), a.val, replace=False).tolist())
+    val = [s for i, s in enumerate(samples) if i in held]
+    samples = [s for i, s in enumerate(samples) if i not in held]
+    print("training images", len(samples), "validation", len(val), "loaded in %.0fs" % (time.time() - start), flush=True)
+    arch = {"stem": a.stem, "c": tuple(a.chans), "d": a.dec}
     net = BandNet(**arch)
-    if a.init:  # go on from an earlier run (or an exported model) of the same shape
-        net.load_state_dict(load_state(a.init))
+    if a.init:  # go on from an earlier run of the same shape
+        net.load_state_dict(torch.load(a.init, map_location="cpu")["state"])
+    # the saved weights are an exponential average of the trained ones
+    averaged = copy.deepcopy(net).eval()
     print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
     opt = torch.optim.AdamW(net.parameters(), lr=a.lr, weight_decay=1e-4)
     os.makedirs(a.out, exist_ok=True)
@@ -193,33 +307,37 @@ def train(a):
     running = 0.0
     for step in range(1, a.steps + 1):
         lr = a.lr * 0.5 * (1 + math.cos(math.pi * min(1.0, step / a.steps)))
-        if step < 100:
-            lr *= step / 100
+        if step < a.warmup:
+            lr *= step / a.warmup
         for g in opt.param_groups:
             g["lr"] = lr
-        x, y = batch(pairs, rng, a.batch, a.crop)
-        loss = loss_fn(net(x), y, a.gap_weight, a.edge_weight)
+        x, valid, y = batch(samples, rng, a.batch, a.crop)
+        loss = loss_fn(full_logits(net, x, valid), y, a.gap_weight, a.edge_weight)
         opt.zero_grad()
         loss.backward()
         opt.step()
+        decay = min(a.average, (1 + step) / (10 + step))
+        with torch.no_grad():
+            for p_avg, p in zip(averaged.state_dict().values(), net.state_dict().values()):
+                if p.dtype.is_floating_point:
+                    p_avg.mul_(decay).add_(p, alpha=1 - decay)
+                else:
+                    p_avg.copy_(p)
         running = 0.98 * running + 0.02 * loss.item() if step > 1 else loss.item()
         if step % 50 == 0:
             print("step %d loss %.4f lr %.5f %.0fs" % (step, running, lr, time.time() - start), flush=True)
         if step % a.eval_every == 0 or step == a.steps:
-            prec, rec = evaluate(net, val)
+            prec, rec = evaluate(averaged, val)
             print("step %d pixel precision %.4f recall %.4f" % (step, prec, rec), flush=True)
-            saved = {"arch": arch, "step": step, "state": net.state_dict()}
+            saved = {"arch": arch, "step": step, "state": averaged.state_dict()}
             torch.save(saved, os.path.join(a.out, "model.pt"))
             torch.save(saved, os.path.join(a.out, "model_%d.pt" % step))
 
 
 def export(a):
     import onnx
-    saved = torch.load(a.export, map_location="cpu")
-    net = BandNet(**saved["arch"])
-    net.load_state_dict(saved["state"])
-    net.eval()
-    model = Exported(net, a.band_bias)
+    net = fold_batch_norms(load_net(a.export))
+    model = Exported(net, a.band_bias).eval()
     dummy = torch.zeros(1, 1, SIDE, SIDE)
     torch.onnx.export(model, dummy, a.onnx, input_names=["input"], output_names=["output"],
                       opset_version=12, do_constant_folding=True)
@@ -241,12 +359,15 @@ def main():
     ap.add_argument("--out", default="work/run")
     ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--batch", type=int, default=12)
-    ap.add_argument("--crop", type=int, default=288)
+    ap.add_argument("--crop", type=int, default=384, help="a multiple of 64")
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--seed", type=int, default=7)
-    ap.add_argument("--threads", type=int, default=1)
-    ap.add_argument("--stem", type=int, default=8)
-    ap.add_argument("--chans", type=int, nargs="+", default=[16, 24, 32, 48])
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--stem", type=int, default=32, help="channels at 1/4 scale")
+    ap.add_argument("--chans", type=int, nargs="+", default=[48, 64, 96, 128], help="encoder, 1/8 .. 1/64")
+    ap.add_argument("--dec", type=int, default=32, help="decoder channels")
+    ap.add_argument("--warmup", type=int, default=200)
+    ap.add_argument("--average", type=float, default=0.999, help="decay of the weights' running average")
     ap.add_argument("--val", type=int, default=20)
     ap.add_argument("--eval-every", type=int, default=500)
     ap.add_argument("--init")
