@@ -22,14 +22,14 @@ namespace {
 
 constexpr std::uint32_t kLanes = 24;
 
-// An experiment of five images with 24 lanes each on the Data tab,
-// showing the first: the decoded gel. The other four are measured, not
-// decoded, and share its lanes' layout, so all are loading-control
-// candidates.
+// An experiment of `images` images (five unless given) with 24 lanes each
+// on the Data tab, showing the first: the decoded gel. The others are
+// measured, not decoded, and share its lanes' layout, so all are
+// loading-control candidates.
 struct Workspace {
-    Experiment experiment = bench::measured_experiment(5, kLanes);
+    Experiment experiment;
 
-    Workspace() {
+    explicit Workspace(std::size_t images = 5) : experiment(bench::measured_experiment(images, kLanes)) {
         static const DecodedImage gel = bench::synthetic_gel(kLanes, PixelLayout::Gray16);
         experiment.current_tab.category = TabCategory::Data;
         ImageData& image = shown();
@@ -60,7 +60,7 @@ struct Scene {
     test::FrameDriver driver;
     std::function<void()> draw = [this] { workspace.frame(); };
 
-    explicit Scene(bool with_lanes) {
+    explicit Scene(bool with_lanes, std::size_t images = 5) : workspace(images) {
         if (with_lanes) workspace.add_lanes();
         driver.frames(3, draw);
     }
@@ -70,8 +70,9 @@ void BM_Workspace_Memcpy_GrayImage(benchmark::State& state) {
     bench::run_memcpy_baseline(state, std::size_t{bench::kGelWidth} * bench::kGelHeight);
 }
 
+// Argument: the number of images in the experiment.
 void BM_Workspace_IdleFrame(benchmark::State& state) {
-    Scene scene(true);
+    Scene scene(true, static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) scene.driver.frame(scene.draw);
     state.counters["lanes"] = static_cast<double>(scene.workspace.shown().lanes.size());
 }
@@ -138,7 +139,7 @@ void BM_Workspace_RoiDragFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Workspace_Memcpy_GrayImage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Workspace_IdleFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Workspace_IdleFrame)->Arg(5)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Workspace_ReferenceDragFrame_Network)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Workspace_ReferenceDragFrame_Threshold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Workspace_RoiDragFrame)->Unit(benchmark::kMillisecond);

@@ -18,13 +18,16 @@ void release_previous_image(const TabState& tab, std::vector<ImageData>& images)
     previous.load_state = ImageLoadState::NotTried;
 }
 
-// Copies of every image but the shown one, in list order: the candidates for
-// its loading-control image.
-std::vector<ImageData> other_images(const std::vector<ImageData>& images, std::uint64_t shown) {
-    std::vector<ImageData> others;
+// Every image but the shown one, in list order: the candidates for its
+// loading-control image. They are pointed to, not copied: only the one the
+// user picks is copied (into the shown image), and copying every image with
+// its lanes and control copies in every frame would cost as much as the
+// rest of the frame.
+std::vector<const ImageData*> other_images(const std::vector<ImageData>& images, std::uint64_t shown) {
+    std::vector<const ImageData*> others;
     others.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        if (i != shown) others.push_back(images[i]);
+        if (i != shown) others.push_back(&images[i]);
     }
     return others;
 }
@@ -35,7 +38,7 @@ std::vector<ImageData> other_images(const std::vector<ImageData>& images, std::u
 // in the frame it is made; decoding alone changes no hash.
 void image_view(Data& data, std::uint64_t ind) {
     if (ind >= data.images.size()) return;
-    std::vector<ImageData> others = other_images(data.images, ind);
+    std::vector<const ImageData*> others = other_images(data.images, ind);
     ImageData& image = data.images[ind];
     const std::uint64_t before = hash_value(image);
     ImageManager{image, std::move(others)}.ui();

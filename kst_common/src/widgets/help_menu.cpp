@@ -81,7 +81,8 @@ std::vector<std::string> log_files(const std::filesystem::path& dir, std::string
 void HelpMenu::ui(gui::Context& ctx) {
     HelpMenuUiState state = ui_state::load_from_mem<HelpMenuUiState>(ctx).value_or(HelpMenuUiState{});
     if (gui::begin_menu("Help")) {
-        const HelpAddresses addresses = help_addresses();
+        // The program does not move while it runs: its addresses are made once.
+        static const HelpAddresses addresses = help_addresses();
         address_entry("Documentation", addresses.documentation);
         address_entry("Community Forum", addresses.community_forum);
         address_entry("Submit Feedback", addresses.feedback);

@@ -12,9 +12,10 @@ namespace kst {
 // failure notice instead.
 struct ImageManager {
     ImageData& image;
-    // Copies of the experiment's other images, in experiment order: the
-    // candidates for the loading-control image.
-    std::vector<ImageData> other_images;
+    // The experiment's other images, in experiment order: the candidates
+    // for the loading-control image. The one picked is copied into the
+    // shown image; the others are only read, so they are not copied.
+    std::vector<const ImageData*> other_images;
 
     void ui();
 };

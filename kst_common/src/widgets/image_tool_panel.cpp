@@ -34,11 +34,11 @@ struct ControlChoice {
 };
 
 // "None (N/A)", then every other image with the shown image's ROI layout.
-std::vector<ControlChoice> control_choices(const ImageData& image, const std::vector<ImageData>& others) {
+std::vector<ControlChoice> control_choices(const ImageData& image, const std::vector<const ImageData*>& others) {
     std::vector<ControlChoice> choices{{"None (N/A)", nullptr}};
-    for (const ImageData& other : others) {
-        if (other.rel_path != image.rel_path && same_roi_layout(other.lanes, image.lanes)) {
-            choices.push_back({other.name, &other});
+    for (const ImageData* other : others) {
+        if (other->rel_path != image.rel_path && same_roi_layout(other->lanes, image.lanes)) {
+            choices.push_back({other->name, other});
         }
     }
     return choices;
@@ -54,7 +54,7 @@ std::size_t selected_choice(const ImageData& image, const std::vector<ControlCho
     return 0;
 }
 
-void control_image_row(ImageData& image, const std::vector<ImageData>& others) {
+void control_image_row(ImageData& image, const std::vector<const ImageData*>& others) {
     const std::vector<ControlChoice> choices = control_choices(image, others);
     const std::size_t selected = selected_choice(image, choices);
     std::size_t picked = selected;
@@ -114,7 +114,7 @@ struct SizeRow {
     }
 };
 
-void contents(ImageData& image, const std::vector<ImageData>& others) {
+void contents(ImageData& image, const std::vector<const ImageData*>& others) {
     const bool several_lanes = image.lanes.size() >= 2;
     if (gui::button("Clear ROIs", several_lanes)) {
         log::debug(kTarget, "Clearing ROIs");

@@ -14,8 +14,8 @@ namespace kst {
 // last lane is drawn. Its width is remembered (ImageToolPanelUiState).
 struct ImageToolPanel {
     ImageData& image;
-    // Copies of the experiment's other images, in experiment order.
-    const std::vector<ImageData>& other_images;
+    // The experiment's other images, in experiment order.
+    const std::vector<const ImageData*>& other_images;
 
     // Docks the panel at the right edge of `region`, taking its width from
     // what remains there.
