@@ -10,9 +10,8 @@ SavedStateChip::Look SavedStateChip::look() const {
     return {std::move(text), error_colour, "There are unsaved changes."};
 }
 
-void SavedStateChip::ui() const {
-    const Look shown = look();
-    gui::monospace_label(shown.text, shown.colour, shown.hover_text);
-}
+void SavedStateChip::ui() const { draw(look()); }
+
+void SavedStateChip::draw(const Look& shown) { gui::monospace_label(shown.text, shown.colour, shown.hover_text); }
 
 }  // namespace kst::widgets

@@ -26,6 +26,8 @@ struct SavedStateChip {
     [[nodiscard]] Look look() const;
 
     void ui() const;
+    // Draws a look already made (the status bar measures it first).
+    static void draw(const Look& shown);
 };
 
 }  // namespace kst::widgets

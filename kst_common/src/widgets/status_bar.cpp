@@ -104,9 +104,10 @@ void StatusBar::ui() const {
     item(pointer_text(), colours.success);
     item(frame_time_text(stats.frame_times), colours.information,
          "Average time to render a frame in milliseconds. A reasonable 60 frames per second would take ~16ms.");
-    const SavedStateChip chip{last_change, last_saved, colours.information, colours.error};
-    next_item(monospace_width(chip.look().text) + kTrailingSpace);
-    chip.ui();
+    const SavedStateChip::Look chip =
+        SavedStateChip{last_change, last_saved, colours.information, colours.error}.look();
+    next_item(monospace_width(chip.text) + kTrailingSpace);
+    SavedStateChip::draw(chip);
     ImGui::SameLine(0.0F, 0.0F);
     ImGui::Dummy(ImVec2(kTrailingSpace, 0.0F));
 }
