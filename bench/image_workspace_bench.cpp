@@ -30,15 +30,21 @@ struct Workspace {
     Experiment experiment;
 
     explicit Workspace(std::size_t images = 5) : experiment(bench::measured_experiment(images, kLanes)) {
-        static const DecodedImage gel = bench::synthetic_gel(kLanes, PixelLayout::Gray16);
         experiment.current_tab.category = TabCategory::Data;
         ImageData& image = shown();
         image.lanes.clear();
-        image.processor.emplace(gel, image.settings.invert);
+        new_grey_copy();
         image.load_state = ImageLoadState::Loaded;
     }
 
     ImageData& shown() { return experiment.data.images.front(); }
+
+    // The shown image decoded anew: a new grey copy, on which the network
+    // has not run yet.
+    void new_grey_copy() {
+        static const DecodedImage gel = bench::synthetic_gel(kLanes, PixelLayout::Gray16);
+        shown().processor.emplace(gel, shown().settings.invert);
+    }
 
     void add_lanes() {
         std::vector<Region> bands;
@@ -77,8 +83,10 @@ void BM_Workspace_IdleFrame(benchmark::State& state) {
     state.counters["lanes"] = static_cast<double>(scene.workspace.shown().lanes.size());
 }
 
-// Per iteration, unmeasured: clear the lanes and press on the reference's
-// top-left corner and move to its bottom-right; measured: the release.
+// Per iteration, unmeasured: a new grey copy (the band network's outlines of
+// a picture are reused for a second reference on it, and the first one is
+// what is measured), clear the lanes and press on the reference's top-left
+// corner and move to its bottom-right; measured: the release.
 void run_reference_drag(benchmark::State& state, bool network) {
     if (network && !band_detection_model::try_load()) {
         state.SkipWithError("model load failed");
@@ -91,6 +99,7 @@ void run_reference_drag(benchmark::State& state, bool network) {
     std::size_t lanes = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        workspace.new_grey_copy();
         workspace.shown().lanes.clear();
         driver.frames(2, draw);
         const ImRect image = driver.find_item(workspace.shown().name)->rect;
