@@ -1,7 +1,10 @@
 #include "support/temp_dir.h"
 
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -10,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kst::test {
@@ -47,6 +51,49 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = previous_soft_;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous_handler_);
+}
+
+namespace {
+
+// The capabilities that let root pass file permission checks.
+constexpr unsigned int kOverrides = (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+
+bool thread_capabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capget, &header, data) == 0;
+}
+
+bool set_thread_capabilities(__user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+PermissionsEnforced::PermissionsEnforced() {
+    __user_cap_data_struct data[2]{};
+    if (!thread_capabilities(data) || (data[0].effective & kOverrides) == 0) return;
+    saved_effective_ = data[0].effective;
+    data[0].effective &= ~kOverrides;
+    dropped_ = set_thread_capabilities(data);
+    if (!dropped_) throw std::runtime_error("cannot drop the permission overrides");
+}
+
+PermissionsEnforced::~PermissionsEnforced() {
+    __user_cap_data_struct data[2]{};
+    if (!dropped_ || !thread_capabilities(data)) return;
+    data[0].effective = saved_effective_;
+    (void)set_thread_capabilities(data);
+}
+
+FolderMode::FolderMode(std::filesystem::path folder, std::filesystem::perms mode)
+    : folder_(std::move(folder)), previous_(std::filesystem::status(folder_).permissions()) {
+    std::filesystem::permissions(folder_, mode);
+}
+
+FolderMode::~FolderMode() {
+    std::error_code ec;
+    std::filesystem::permissions(folder_, previous_, ec);
 }
 
 std::vector<std::string> entry_names(const std::filesystem::path& folder) {

@@ -38,6 +38,36 @@ private:
     void (*previous_handler_)(int) = nullptr;
 };
 
+// While it lives, the calling thread is held to file permissions as an
+// ordinary user is, also when the tests run as root: the capabilities that
+// override them are dropped from the thread's effective set and given back
+// at the end. Nothing changes for a user who is not root.
+class PermissionsEnforced {
+public:
+    PermissionsEnforced();
+    ~PermissionsEnforced();
+    PermissionsEnforced(const PermissionsEnforced&) = delete;
+    PermissionsEnforced& operator=(const PermissionsEnforced&) = delete;
+
+private:
+    bool dropped_ = false;
+    unsigned int saved_effective_ = 0;
+};
+
+// Gives the folder these permission bits while it lives, then gives it back
+// its own, so that the folder's temporary parent can remove it.
+class FolderMode {
+public:
+    FolderMode(std::filesystem::path folder, std::filesystem::perms mode);
+    ~FolderMode();
+    FolderMode(const FolderMode&) = delete;
+    FolderMode& operator=(const FolderMode&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::perms previous_;
+};
+
 // The names of the entries directly in a folder, sorted.
 std::vector<std::string> entry_names(const std::filesystem::path& folder);
 

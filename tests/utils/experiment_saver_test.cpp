@@ -1,5 +1,7 @@
 #include "utils/experiment_saver.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <latch>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "platform/log/capture.h"
 #include "platform/runtime/runtime.h"
 #include "support/temp_dir.h"
+#include "utils/save_log.h"
 
 namespace kst::experiment_saver {
 namespace {
@@ -179,6 +182,77 @@ TEST_F(Saver, ANewPairIsIndependentOfTheOldOne) {
     EXPECT_FALSE(next_result().has_value());
     ASSERT_TRUE(second.snapshot_sender.send(snapshot("second")));
     EXPECT_TRUE(next_result(second.result_receiver).value());
+}
+
+// A file made read-only stays as it was: the save fails, so the saved-state
+// chip stays on "There are unsaved changes.", and the log says why.
+TEST_F(Saver, AWriteProtectedFileIsNotReplaced) {
+    const auto protected_file = dir.write("e.kst", "protected");
+    std::filesystem::permissions(protected_file, std::filesystem::perms(0444));
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    log::Capture capture;
+    ASSERT_TRUE(channels.snapshot_sender.send(snapshot("typed")));
+    const auto result = next_result();
+    ASSERT_TRUE(result && !*result);
+    EXPECT_EQ(result->error().kind, IoErrorKind::PermissionDenied);
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::read_file(file), "protected");
+    EXPECT_TRUE(capture.contains(log::Level::error, kTarget,
+                                 "Failed to save experiment to " + file.string() + ": The file is write-protected"));
+}
+
+// Every failed save is logged with the file and the reason, a run of the
+// same failure once, so that a full disk does not fill the log.
+TEST_F(Saver, FailedSavesAreLoggedOnceForEachRunOfTheSameFailure) {
+    log::Capture capture;
+    const auto save = [&](const Experiment& experiment) {
+        ASSERT_TRUE(channels.snapshot_sender.send(experiment));
+        ASSERT_TRUE(next_result().has_value());
+    };
+    Experiment gone = snapshot("x");
+    gone.state_file = dir.path() / "deleted" / "e.kst";
+    Experiment no_file = snapshot("x");
+    no_file.state_file.reset();
+    const std::string gone_line = "Failed to save experiment to " + gone.state_file->string() +
+                                  ": No such file or directory (os error 2)";
+    const std::string no_file_line =
+        "Failed to save experiment: Unable to save experiment state. Target location has not been provided.";
+    const std::string recovered_line = "Saved experiment to " + file.string() + " after 4 failed saves";
+
+    for (int i = 0; i < 3; ++i) save(gone);
+    save(no_file);
+    save(snapshot("fine"));
+    save(gone);
+    EXPECT_EQ(capture.count(gone_line), 2u) << "once for each of its two runs";
+    EXPECT_TRUE(capture.contains(log::Level::error, kTarget, gone_line));
+    EXPECT_TRUE(capture.contains(log::Level::error, kTarget, no_file_line));
+    EXPECT_TRUE(capture.contains(log::Level::info, kTarget, recovered_line));
+    std::vector<std::string> lines;
+    for (const log::Record& record : capture.records()) {
+        if (record.target == kTarget) lines.push_back(record.text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{gone_line, no_file_line, recovered_line, gone_line}));
+}
+
+// Saves written in place, in a folder that refuses new files, are not
+// atomic: the log says so at the first of each run of them.
+TEST(SaveLog, WarnsOnceForEachRunOfSavesWrittenInPlace) {
+    log::Capture capture;
+    SaveLog save_log;
+    const std::filesystem::path file = "/shared/e.kst";
+    for (const WriteMethod method : {WriteMethod::InPlace, WriteMethod::InPlace, WriteMethod::Atomic,
+                                     WriteMethod::InPlace, WriteMethod::InPlace}) {
+        save_log.saved(file, method);
+    }
+    const std::string line =
+        "Saved experiment to /shared/e.kst in place, not atomically: its folder does not allow new files, so a crash "
+        "while saving can damage it";
+    EXPECT_TRUE(capture.contains(log::Level::warn, kTarget, line));
+    EXPECT_EQ(capture.count(line), 2u);
+    EXPECT_EQ(capture.records().size(), 2u);
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "models/experiment_json.h"
-#include "platform/atomic_file.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
+#include "platform/shared_folder_file.h"
+#include "utils/save_log.h"
 
 namespace kst::experiment_saver {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::string_view kTarget = "kst_common::utils::experiment_saver";
 
 // Waits for the write on the blocking pool; a write that could not run or
 // threw is an error of kind other.
-std::expected<void, IoError> wait_for(std::future<std::expected<void, IoError>> write) {
+std::expected<WriteMethod, IoError> wait_for(std::future<std::expected<WriteMethod, IoError>> write) {
     try {
         return write.get();
     } catch (const std::exception& e) {
@@ -25,7 +26,7 @@ std::expected<void, IoError> wait_for(std::future<std::expected<void, IoError>> 
     }
 }
 
-SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime) {
+SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime, SaveLog& save_log) {
     if (!snapshot.state_file) {
         return std::unexpected(
             IoError{IoErrorKind::NotFound, "Unable to save experiment state. Target location has not been provided."});
@@ -33,17 +34,21 @@ SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime) {
     auto text = write_experiment_json(snapshot);
     if (!text) return std::unexpected(IoError{IoErrorKind::InvalidData, text.error().text()});
     auto written = wait_for(runtime.spawn_blocking(
-        [path = *snapshot.state_file, text = std::move(*text)] { return write_file_atomically(path, text); }));
+        [path = *snapshot.state_file, text = std::move(*text)] { return write_file_in_shared_folder(path, text); }));
     if (!written) return std::unexpected(written.error());
+    save_log.saved(*snapshot.state_file, *written);
     return time::now_utc();
 }
 
 void save_loop(runtime::Receiver<Experiment> snapshots, runtime::Sender<SaveResult> results, runtime::Runtime& runtime,
                std::stop_token stop) {
+    SaveLog save_log;
     while (std::optional<Experiment> snapshot = snapshots.recv(stop)) {
         // Only the newest snapshot queued now is saved.
         while (auto newer = snapshots.try_recv()) snapshot = std::move(*newer);
-        if (!results.send(save(*snapshot, runtime))) log::error(kTarget, "Failed to send save result, receiver dropped");
+        SaveResult result = save(*snapshot, runtime, save_log);
+        if (!result) save_log.failed(snapshot->state_file, result.error());
+        if (!results.send(std::move(result))) log::error(kTarget, "Failed to send save result, receiver dropped");
     }
 }
 

@@ -20,10 +20,10 @@ struct ExperimentSaveChannels {
 
 // Starts the save task on the current runtime (Runtime::current(), which
 // must exist) and returns the channels to it. The task waits for a snapshot,
-// takes the newest one queued, writes it as the experiment file (through a
-// synced temporary file and a rename, on the blocking pool) and sends back
-// the result. It ends once every snapshot sender is gone and what was queued
-// is saved.
+// takes the newest one queued, writes it as the experiment file (with
+// write_file_in_shared_folder, on the blocking pool), logs a failed save
+// (see SaveLog) and sends back the result. It ends once every snapshot
+// sender is gone and what was queued is saved.
 ExperimentSaveChannels start_save_task();
 
 }  // namespace kst::experiment_saver
