@@ -77,6 +77,8 @@ TEST_F(Notifications, AlertRowsCarryTheirNumberKindColourAndMessage) {
          "Image not found. Please check the file path."},
         {AlertCode::LatestExperimentNotOpened, 59, state::AlertKind::Warning, alert::kLightYellow,
          "Failed to open the latest experiment. Please open manually."},
+        {AlertCode::WorkspaceInUse, 60, state::AlertKind::Error, alert::kLightRed,
+         "This workspace is open in another Kestrane window. Close it there to open it here."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int>(c.code), c.number) << c.message;

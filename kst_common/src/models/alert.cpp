@@ -51,6 +51,8 @@ constexpr Row kRows[] = {
     {AlertCode::DirectoryHandleNotPersisted, state::AlertKind::Warning,
      "Failed to persist the directory handle. Expect poor behavior resuming progress after refresh."},
     {AlertCode::LatestExperimentNotOpened, state::AlertKind::Warning, "Failed to open the latest experiment. Please open manually."},
+    {AlertCode::WorkspaceInUse, state::AlertKind::Error,
+     "This workspace is open in another Kestrane window. Close it there to open it here."},
 };
 
 const Row* find_row(AlertCode code) {

@@ -31,6 +31,7 @@ enum class AlertCode : std::uint8_t {
     IndexedDbFailed = 57,
     DirectoryHandleNotPersisted = 58,
     LatestExperimentNotOpened = 59,
+    WorkspaceInUse = 60,  // another program holds the workspace's lock
 };
 
 // The list of alerts waiting to be drawn; made on first use, empty at start.

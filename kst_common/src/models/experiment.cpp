@@ -51,6 +51,23 @@ std::optional<std::filesystem::path> find_experiment_file(const std::vector<Dire
     return std::nullopt;
 }
 
+// The workspace's lock, taken before anything in the folder is read. Held by
+// another program: alert, and the workspace is not opened. Not to be had for
+// another reason (a network share without locks): logged, and the workspace
+// is opened without one rather than not at all.
+std::expected<FolderLock, IoError> lock_workspace(const std::filesystem::path& workspace) {
+    auto lock = FolderLock::acquire(workspace);
+    if (lock) return std::move(*lock);
+    if (lock.error().held_elsewhere) {
+        log::warn(kTarget, "Workspace {} is locked by another program", workspace.string());
+        alert::add_alert_from_code(AlertCode::WorkspaceInUse);
+        return std::unexpected(IoError{IoErrorKind::Other, "The workspace is open in another program."});
+    }
+    log::warn(kTarget, "Failed to lock workspace {}, opening it without a lock: {}", workspace.string(),
+              lock.error().error.text());
+    return FolderLock{};
+}
+
 std::expected<Experiment, IoError> load_existing(const std::filesystem::path& workspace,
                                                  const std::filesystem::path& file, AppStats& stats) {
     const auto text = read_text_file(file, kMaxExperimentFileBytes);
@@ -97,10 +114,14 @@ std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesys
         alert::add_alert_from_code(AlertCode::WorkspaceMissing);
         return std::unexpected(IoError{IoErrorKind::NotFound, "Workspace directory does not exist or is a file."});
     }
+    auto lock = lock_workspace(workspace);
+    if (!lock) return std::unexpected(lock.error());
     const auto entries = list_directory(workspace);
     if (!entries) return std::unexpected(entries.error());
-    if (const auto file = find_experiment_file(*entries)) return load_existing(workspace, *file, stats);
-    return create_new(workspace, stats);
+    const auto file = find_experiment_file(*entries);
+    auto experiment = file ? load_existing(workspace, *file, stats) : create_new(workspace, stats);
+    if (experiment) experiment->workspace_lock = std::move(*lock);
+    return experiment;
 }
 
 void hash(const Experiment& experiment, SipHasher13& hasher) {

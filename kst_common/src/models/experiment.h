@@ -11,6 +11,7 @@
 #include "models/design.h"
 #include "models/experiment_metadata.h"
 #include "models/tab.h"
+#include "platform/folder_lock.h"
 #include "platform/io_error.h"
 #include "platform/siphash.h"
 
@@ -24,13 +25,20 @@ struct Experiment {
     Data data;
     Analysis analysis;
     std::optional<std::filesystem::path> state_file;  // without it the experiment cannot be saved
+    // Keeps other programs out of the workspace for as long as this
+    // experiment or any copy of it lives: the open experiment, its undo
+    // points and the snapshots the save task has still to write, so that
+    // closing lets another program in only after the last save. Not stored,
+    // not hashed, and equal in every copy.
+    FolderLock workspace_lock;
 
-    // Opens the workspace folder: reads the first entry named *.kst as the
-    // experiment file and rescans the images, or, when there is none, creates
-    // a new experiment with the images found. Counts the opening in `stats`.
-    // Failures raise alerts and return the I/O error. The folder is kept in
-    // its absolute, lexically normal form (links are not resolved), and only
-    // a regular experiment file of at most 256 MiB is read.
+    // Opens the workspace folder: takes its lock, then reads the first entry
+    // named *.kst as the experiment file and rescans the images, or, when
+    // there is none, creates a new experiment with the images found. Counts
+    // the opening in `stats`. Failures raise alerts and return the I/O error;
+    // a workspace that another program holds is not read. The folder is kept
+    // in its absolute, lexically normal form (links are not resolved), and
+    // only a regular experiment file of at most 256 MiB is read.
     static std::expected<Experiment, IoError> load_or_create(const std::filesystem::path& workspace, AppStats& stats);
 
     friend bool operator==(const Experiment&, const Experiment&) = default;
