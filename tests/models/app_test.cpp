@@ -252,6 +252,24 @@ TEST_F(AppLifecycle, DecodingOrReleasingPixelsSendsNothing) {
     EXPECT_EQ(state.last_change, sent);
 }
 
+// The save task writes stored fields only; a snapshot that shared the shown
+// image's pixels kept them alive until it was written.
+TEST_F(AppLifecycle, ASnapshotSentForSavingHoldsNoPixels) {
+    AppState state = opened();
+    auto [sender, receiver] = runtime::channel<Experiment>();
+    state.save_sender = std::move(sender);
+    ImageData& image = state.current_experiment->data.images.at(0);
+    image.try_load_image();
+    ASSERT_EQ(image.load_state, ImageLoadState::Loaded);
+
+    frame(state);
+    const auto snapshot = receiver.try_recv();
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(*snapshot, *state.current_experiment);
+    EXPECT_FALSE(snapshot->data.images.at(0).processor);
+    EXPECT_TRUE(image.processor) << "the shown image keeps its own";
+}
+
 TEST_F(AppLifecycle, ClosingSendsTheLastChangeAndForgetsTheWorkspace) {
     AppState state = opened();
     frame(state);

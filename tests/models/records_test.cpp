@@ -1,7 +1,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,13 +44,16 @@ TEST(Records, DefaultsOfImagesAndLanes) {
 }
 
 // Changes that are stored must change the hash; run-time ones and the file
-// location must not, although they still make the records unequal.
-TEST(Records, HashFollowsStoredFieldsOnly) {
+// location must not, although they still make the records unequal. The
+// decoded pixels and their load state are a cache of the file: an image
+// equals itself decoded or not.
+TEST(Records, HashFollowsStoredFieldsOnlyAndEqualityLeavesOutThePixels) {
     const Experiment base = test::experiment_with(2, 3);
     struct Case {
         const char* what;
         std::function<void(Experiment&)> change;
         bool changes_hash;
+        bool unequal = true;
     };
     const Case cases[] = {
         {"name", [](Experiment& e) { e.metadata.name += "!"; }, true},
@@ -67,17 +72,46 @@ TEST(Records, HashFollowsStoredFieldsOnly) {
         {"control copy", [](Experiment& e) { e.data.images[1].associated_control_image = e.data.images[0]; }, true},
         {"state_file", [](Experiment& e) { e.state_file = "/other.kst"; }, false},
         {"base_path", [](Experiment& e) { e.data.images[0].base_path = "/data"; }, false},
-        {"load_state", [](Experiment& e) { e.data.images[0].load_state = ImageLoadState::Failed; }, false},
         {"toggle", [](Experiment& e) { e.data.images[0].odd_width_toggle = true; }, false},
-        {"pixels", [](Experiment& e) { e.data.images[0].processor = small_processor(); }, false},
+        {"load_state", [](Experiment& e) { e.data.images[0].load_state = ImageLoadState::Failed; }, false, false},
+        {"pixels",
+         [](Experiment& e) {
+             e.data.images[0].processor = small_processor();
+             e.data.images[0].load_state = ImageLoadState::Loaded;
+         },
+         false, false},
     };
     const std::uint64_t base_hash = hash_value(base);
     for (const Case& c : cases) {
         Experiment changed = base;
         c.change(changed);
-        EXPECT_NE(changed, base) << c.what;
+        EXPECT_EQ(changed != base, c.unequal) << c.what;
         EXPECT_EQ(hash_value(changed) != base_hash, c.changes_hash) << c.what;
     }
+}
+
+// Undo points and save snapshots keep no pixels, and neither does a
+// loading-control copy (nothing reads its pixels); the image they came from
+// keeps its own.
+TEST(Records, KeptCopiesHoldNoDecodedPixels) {
+    Experiment experiment = test::experiment_with(2, 1);
+    ImageData& decoded = experiment.data.images[0];
+    decoded.processor = small_processor();
+    decoded.load_state = ImageLoadState::Loaded;
+    const std::weak_ptr<const std::vector<std::uint8_t>> gray = decoded.processor->gray_image.pixels;
+
+    const Experiment kept = experiment.without_pixels();
+    EXPECT_FALSE(kept.data.images[0].processor);
+    EXPECT_EQ(kept.data.images[0].load_state, ImageLoadState::NotTried) << "restoring it decodes again";
+    EXPECT_EQ(kept, experiment);
+    EXPECT_EQ(hash_value(kept), hash_value(experiment));
+
+    ImageData& user = experiment.data.images[1];
+    user.update_loading_control(&decoded);
+    ASSERT_TRUE(user.associated_control_image);
+    EXPECT_FALSE(user.associated_control_image->processor);
+    EXPECT_EQ(user.associated_control_image->lanes, decoded.lanes);
+    EXPECT_EQ(gray.use_count(), 1) << "only the decoded image holds its grey copy";
 }
 
 TEST(Records, AbsentLoadingFactorHashesLikeNegativeInfinityButIsUnequal) {

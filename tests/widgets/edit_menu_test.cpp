@@ -1,5 +1,6 @@
 #include "widgets/edit_menu.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "models/toast.h"
+#include "platform/image/decode_fixtures.h"
 #include "ui_support/app_harness.h"
 
 namespace kst::widgets {
@@ -131,6 +133,74 @@ TEST(EditMenu, AnUndoWhileTheNameIsBeingEditedIsNotOverwrittenByTheField) {
     edit.app.driver().type_text("Y");
     edit.app.driver().frames(2, edit.app.draw);
     EXPECT_EQ(edit.name().find('X'), std::string::npos) << edit.name();
+}
+
+// The workspace's two images as grey PNGs of one value each, shown in turn,
+// each long enough to become an undo point.
+struct TwoImages : EditHarness {
+    using Pixels = std::weak_ptr<const std::vector<std::uint8_t>>;
+
+    TwoImages() {
+        for (const auto& [name, value] : {std::pair{"gel1.png", 50U}, std::pair{"gel2.png", 200U}}) {
+            test::PngFixture png;
+            png.width = 40;
+            png.height = 30;
+            png.samples.assign(40 * 30, value);
+            test::write_png(app.workspace() / name, png);
+        }
+    }
+    void show(const char* entry) {
+        app.driver().click_item(entry, app.draw);
+        app.driver().set_frame_time(1.1);
+        app.driver().frames(2, app.draw);
+        app.driver().set_frame_time(1.0 / 60.0);
+    }
+    ImageData& image(std::size_t i) { return app.state().current_experiment->data.images.at(i); }
+    // The image's grey bytes, once decoded.
+    std::vector<std::uint8_t> gray(std::size_t i) {
+        if (!image(i).processor) return {};
+        const auto bytes = image(i).processor->gray_image.bytes();
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST(EditMenu, UndoPointsHoldNoPixelsAndUndoAcrossAnImageSwitchDecodesTheImageItReturnsTo) {
+    TwoImages edit;
+    edit.show("gel1.png");
+    ASSERT_EQ(edit.gray(0), std::vector<std::uint8_t>(40 * 30, 255 - 50));
+    const TwoImages::Pixels first = edit.image(0).processor->gray_image.pixels;
+    edit.show("gel2.png");
+    ASSERT_EQ(edit.app.state().undoer.undo_count(), 3u) << "opened, gel1 shown, gel2 shown";
+    EXPECT_TRUE(first.expired()) << "gel1's pixels are gone with gel1, not kept by its undo point";
+    const TwoImages::Pixels second = edit.image(1).processor->gray_image.pixels;
+
+    edit.press_z(true, false, false);
+    const TabState& tab = edit.app.state().current_experiment->current_tab;
+    EXPECT_EQ(tab.category, TabCategory::Data);
+    EXPECT_EQ(tab.ind, 0u);
+    EXPECT_EQ(edit.image(0).load_state, ImageLoadState::Loaded) << "decoded again";
+    EXPECT_EQ(edit.gray(0), std::vector<std::uint8_t>(40 * 30, 255 - 50));
+    EXPECT_TRUE(second.expired()) << "gel2 is no longer shown, and the redo point keeps no pixels";
+
+    edit.press_z(true, true, false);
+    EXPECT_EQ(edit.app.state().current_experiment->current_tab.ind, 1u);
+    EXPECT_EQ(edit.gray(1), std::vector<std::uint8_t>(40 * 30, 255 - 200));
+}
+
+TEST(EditMenu, UndoOnTheShownImageKeepsItsDecodedImageAndRebuildsTheGreyCopyForTheInversion) {
+    TwoImages edit;
+    edit.show("gel1.png");
+    const auto decoded = edit.image(0).processor->image.samples;
+    edit.app.driver().click(edit.app.driver().find_item("##invert")->rect.GetCenter(), edit.app.draw);
+    edit.app.driver().set_frame_time(1.1);
+    edit.app.driver().frames(2, edit.app.draw);
+    ASSERT_FALSE(edit.image(0).settings.invert);
+    ASSERT_EQ(edit.gray(0), std::vector<std::uint8_t>(40 * 30, 50));
+
+    edit.press_z(true, false, false);
+    EXPECT_TRUE(edit.image(0).settings.invert);
+    EXPECT_EQ(edit.image(0).processor->image.samples, decoded) << "not decoded again";
+    EXPECT_EQ(edit.gray(0), std::vector<std::uint8_t>(40 * 30, 255 - 50));
 }
 
 }  // namespace

@@ -96,12 +96,15 @@ void AppState::save_experiment() {
     if (hash == last_sent_hash) return;
     last_sent_hash = hash;
     last_change = time::now_utc();
-    if (save_sender->send(*current_experiment)) return;
+    // The save task writes only stored fields: the snapshot holds no pixels.
+    if (save_sender->send(current_experiment->without_pixels())) return;
     // The save task is gone, which only a task that failed can cause. The
     // change is not given up: a new task gets it.
     log::error(kTarget, "Failed to send experiment for saving, receiver dropped");
     start_save_task();
-    if (!save_sender->send(*current_experiment)) log::error(kTarget, "Failed to send experiment for saving, receiver dropped");
+    if (!save_sender->send(current_experiment->without_pixels())) {
+        log::error(kTarget, "Failed to send experiment for saving, receiver dropped");
+    }
 }
 
 void AppState::load_or_create(dialogs::FileDialogs& dialogs) {

@@ -27,8 +27,16 @@ enum class AppLoadState : std::uint8_t {
     Failed = 3,
 };
 
+// What the undo history keeps of a state: the experiment without decoded
+// pixels, so that its points hold no image the user has left.
+struct ExperimentWithoutPixels {
+    std::optional<Experiment> operator()(const std::optional<Experiment>& experiment) const {
+        return experiment ? std::optional(experiment->without_pixels()) : std::nullopt;
+    }
+};
+
 // The undo history of the whole experiment; no experiment is a state too.
-using ExperimentUndoer = state::Undoer<std::optional<Experiment>>;
+using ExperimentUndoer = state::Undoer<std::optional<Experiment>, ExperimentWithoutPixels>;
 
 // The store entry that holds the stored text of AppState.
 inline constexpr std::string_view kAppStateKey = "app";

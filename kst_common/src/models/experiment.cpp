@@ -124,6 +124,29 @@ std::expected<Experiment, IoError> Experiment::load_or_create(const std::filesys
     return experiment;
 }
 
+Experiment Experiment::without_pixels() const {
+    Experiment copy = *this;
+    for (ImageData& image : copy.data.images) image.release_pixels();
+    return copy;
+}
+
+void Experiment::take_shown_pixels(Experiment& before) {
+    const std::uint64_t shown = current_tab.ind;
+    if (current_tab.category != TabCategory::Data || shown >= data.images.size() ||
+        shown >= before.data.images.size()) {
+        return;
+    }
+    ImageData& image = data.images[shown];
+    ImageData& source = before.data.images[shown];
+    const bool tried = source.load_state == ImageLoadState::Loaded || source.load_state == ImageLoadState::Failed;
+    if (!tried || image.rel_path != source.rel_path || image.base_path != source.base_path) return;
+    image.processor = std::move(source.processor);
+    image.load_state = source.load_state;
+    if (image.processor && image.settings.invert != source.settings.invert) {
+        image.processor->update_invert_state(image.settings.invert);
+    }
+}
+
 void hash(const Experiment& experiment, SipHasher13& hasher) {
     hash(experiment.metadata, hasher);
     hash_feed::word(hasher, experiment.current_tab.ind);

@@ -41,6 +41,15 @@ struct Experiment {
     // only a regular experiment file of at most 256 MiB is read.
     static std::expected<Experiment, IoError> load_or_create(const std::filesystem::path& workspace, AppStats& stats);
 
+    // A copy without decoded pixels: what an undo point or a save snapshot
+    // keeps. Restoring it decodes the shown image again.
+    [[nodiscard]] Experiment without_pixels() const;
+    // Takes over from `before` (the experiment that was on screen) the
+    // decoded pixels of the image this one shows, when `before` has decoded
+    // (or failed to decode) the same file, so that an undo or redo that
+    // stays on an image does not decode it again.
+    void take_shown_pixels(Experiment& before);
+
     friend bool operator==(const Experiment&, const Experiment&) = default;
 };
 

@@ -22,6 +22,17 @@ void hash(const ImageData& image, SipHasher13& hasher) {
     hash(image.lanes, hasher);
 }
 
+bool operator==(const ImageData& a, const ImageData& b) {
+    return a.name == b.name && a.rel_path == b.rel_path && a.associated_control_image == b.associated_control_image &&
+           a.settings == b.settings && a.lanes == b.lanes && a.base_path == b.base_path &&
+           a.odd_width_toggle == b.odd_width_toggle && a.odd_height_toggle == b.odd_height_toggle;
+}
+
+void ImageData::release_pixels() {
+    processor.reset();
+    load_state = ImageLoadState::NotTried;
+}
+
 std::expected<ImageData, ImageError> ImageData::create_from(const std::filesystem::path& base,
                                                             const std::filesystem::path& rel) {
     const std::string file_name = rel.filename().string();
@@ -69,6 +80,7 @@ void ImageData::update_loading_control(const ImageData* control) {
         return;
     }
     associated_control_image = *control;
+    associated_control_image->release_pixels();
     cut_repeated_control(rel_path, *associated_control_image);
 }
 

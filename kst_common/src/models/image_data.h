@@ -37,7 +37,11 @@ struct ImageError {
 };
 
 // One image of the workspace: five stored fields, then five run-time fields
-// that are neither stored nor hashed.
+// that are neither stored nor hashed. The decoded pixels (`processor`, with
+// `load_state`) are a cache of the file, not part of the image's state:
+// equality leaves them out, and the copies the program keeps (undo points,
+// save snapshots, loading-control copies) hold none, so only the images on
+// screen hold pixels.
 struct ImageData {
     std::string name = "Unnamed";
     std::filesystem::path rel_path;  // relative to the workspace; identifies the image
@@ -81,9 +85,14 @@ struct ImageData {
     static std::expected<ImageData, ImageError> create_from(const std::filesystem::path& base,
                                                             const std::filesystem::path& rel);
 
-    // Stores a fresh full copy of `control` as the loading-control copy, or
+    // Stores a fresh copy of `control`, without its decoded pixels (nothing
+    // reads a control copy's pixels), as the loading-control copy, or
     // removes the copy when `control` is null.
     void update_loading_control(const ImageData* control);
+
+    // Drops the decoded pixels; the next try_load_image decodes the file
+    // again.
+    void release_pixels();
 
     // The bands of the other lanes around a reference ROI drawn on the
     // leftmost band: the reference first (unchanged), then one region per
@@ -93,8 +102,10 @@ struct ImageData {
     // Empty without decoded pixels.
     [[nodiscard]] std::vector<Region> roi_detection(const Region& reference) const;
 
-    // All ten fields, the run-time ones included.
-    friend bool operator==(const ImageData&, const ImageData&) = default;
+    // Every field but the decoded pixels and their load state: an image
+    // equals its undo point whether it is decoded or not, and no pixels are
+    // compared.
+    friend bool operator==(const ImageData& a, const ImageData& b);
 };
 
 // Feeds name, rel_path, the control copy (recursively), invert and the lanes;

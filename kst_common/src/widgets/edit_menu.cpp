@@ -9,12 +9,16 @@
 namespace kst::widgets {
 namespace {
 
-// Puts a state of the history in place of the open experiment. A text field
-// being edited (the experiment's name) keeps its own copy of the text and
-// would write it back over the restored one, and would undo its own typing
-// on the same Control+Z: it stops editing, and shows the restored text.
+// Puts a state of the history in place of the open experiment. The history
+// keeps no pixels: the shown image keeps those it had when it stays the
+// same file, and is decoded again otherwise. A text field being edited (the
+// experiment's name) keeps its own copy of the text and would write it back
+// over the restored one, and would undo its own typing on the same
+// Control+Z: it stops editing, and shows the restored text.
 void restore(AppState& state, const std::optional<Experiment>& restored) {
+    std::optional<Experiment> before = std::move(state.current_experiment);
     state.current_experiment = restored;
+    if (before && state.current_experiment) state.current_experiment->take_shown_pixels(*before);
     ImGui::ClearActiveID();
 }
 

@@ -13,9 +13,7 @@ namespace {
 // left for another image.
 void release_previous_image(const TabState& tab, std::vector<ImageData>& images) {
     if (tab.last_category != TabCategory::Data || tab.last_ind >= images.size() || tab.last_ind == tab.ind) return;
-    ImageData& previous = images[tab.last_ind];
-    previous.processor.reset();
-    previous.load_state = ImageLoadState::NotTried;
+    images[tab.last_ind].release_pixels();
 }
 
 // Every image but the shown one, in list order: the candidates for its

@@ -19,10 +19,18 @@ struct UndoSettings {
     float auto_save_interval = 30.0F;
 };
 
+// How the history copies a state it keeps: a plain copy.
+template <typename State>
+struct PlainCopy {
+    State operator()(const State& state) const { return state; }
+};
+
 // Undo and redo over whole copies of a state. The owner feeds the current
 // state once per frame with the current time; the history takes undo points
-// from it by the settings above. `State` needs equality and copying.
-template <typename State>
+// from it by the settings above. `State` needs equality; `KeptCopy` makes
+// the copies the history keeps, so a state can leave out what it only
+// caches (and what equality then must not compare).
+template <typename State, typename KeptCopy = PlainCopy<State>>
 class Undoer {
 public:
     Undoer() = default;
@@ -58,7 +66,7 @@ public:
             redos_.push_back(std::move(undos_.back()));
             undos_.pop_back();
         } else {
-            redos_.push_back(current);
+            redos_.push_back(KeptCopy{}(current));
         }
         return &undos_.back();
     }
@@ -79,7 +87,7 @@ public:
     // Takes the current state as an undo point now, unless it equals the
     // newest one.
     void add_undo(const State& current) {
-        if (undos_.empty() || !(undos_.back() == current)) undos_.push_back(current);
+        if (undos_.empty() || !(undos_.back() == current)) undos_.push_back(KeptCopy{}(current));
         while (undos_.size() > settings_.max_undos) undos_.pop_front();
         flux_.reset();
     }
@@ -97,7 +105,7 @@ public:
         }
         redos_.clear();
         if (!flux_) {
-            flux_.emplace(Flux{time, time, current});
+            flux_.emplace(Flux{time, time, KeptCopy{}(current)});
             return;
         }
         if (flux_->latest_state == current) {
@@ -106,7 +114,7 @@ public:
             add_undo(current);
         } else {
             flux_->latest_change_time = time;
-            flux_->latest_state = current;
+            flux_->latest_state = KeptCopy{}(current);
         }
     }
 
