@@ -443,6 +443,25 @@ TEST(ExperimentJson, WriteReadWriteGivesTheSameTextAndValue) {
     }
 }
 
+// The save task writes every save into one buffer: a later, shorter text
+// replaces the whole content, and the buffer's memory is kept, so a large
+// experiment's saves do not each fault in fresh pages.
+TEST(ExperimentJson, WritingIntoAKeptBufferReplacesItsTextAndKeepsItsMemory) {
+    const Experiment large = RandomExperiments(7).experiment();
+    const Experiment small = worked_example();
+    std::string buffer;
+    ASSERT_TRUE(write_experiment_json(large, buffer));
+    EXPECT_EQ(buffer, write_ok(large));
+    const char* memory = buffer.data();
+
+    ASSERT_TRUE(write_experiment_json(small, buffer));
+    EXPECT_EQ(buffer, kWorkedExample);
+    EXPECT_EQ(buffer.data(), memory);
+    ASSERT_TRUE(write_experiment_json(large, buffer));
+    EXPECT_EQ(buffer, write_ok(large));
+    EXPECT_EQ(buffer.data(), memory);
+}
+
 TEST(ExperimentJson, ARegionWithoutIdGetsANewIdAtEveryRead) {
     const std::string_view text = R"({"data":{"images":[{"lanes":[{"roi":{"x":1}}]}]}})";
     const Uuid first = first_region(read_ok(text)).id;

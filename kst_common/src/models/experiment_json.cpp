@@ -405,11 +405,18 @@ bool read_value(Reader& r, OptionalBox<ImageData>& out) {
 
 }  // namespace
 
-std::expected<std::string, JsonError> write_experiment_json(const Experiment& experiment) {
-    Writer writer(estimated_size(experiment));
+std::expected<void, JsonError> write_experiment_json(const Experiment& experiment, std::string& text) {
+    Writer writer(std::move(text), estimated_size(experiment));
     write_value(writer, experiment);
+    text = writer.take();
     if (writer.error()) return std::unexpected(*writer.error());
-    return writer.take();
+    return {};
+}
+
+std::expected<std::string, JsonError> write_experiment_json(const Experiment& experiment) {
+    std::string text;
+    if (auto written = write_experiment_json(experiment, text); !written) return std::unexpected(written.error());
+    return text;
 }
 
 std::expected<Experiment, JsonError> read_experiment_json(std::string_view text) {

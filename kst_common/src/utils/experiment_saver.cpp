@@ -26,15 +26,18 @@ std::expected<WriteMethod, IoError> wait_for(std::future<std::expected<WriteMeth
     }
 }
 
-SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime, SaveLog& save_log) {
+// `text` is the task's buffer for the file's text, kept from save to save.
+// The write on the blocking pool reads it while this waits for the write.
+SaveResult save(const Experiment& snapshot, std::string& text, runtime::Runtime& runtime, SaveLog& save_log) {
     if (!snapshot.state_file) {
         return std::unexpected(
             IoError{IoErrorKind::NotFound, "Unable to save experiment state. Target location has not been provided."});
     }
-    auto text = write_experiment_json(snapshot);
-    if (!text) return std::unexpected(IoError{IoErrorKind::InvalidData, text.error().text()});
+    if (auto serialised = write_experiment_json(snapshot, text); !serialised) {
+        return std::unexpected(IoError{IoErrorKind::InvalidData, serialised.error().text()});
+    }
     auto written = wait_for(runtime.spawn_blocking(
-        [path = *snapshot.state_file, text = std::move(*text)] { return write_file_in_shared_folder(path, text); }));
+        [path = *snapshot.state_file, view = std::string_view(text)] { return write_file_in_shared_folder(path, view); }));
     if (!written) return std::unexpected(written.error());
     save_log.saved(*snapshot.state_file, *written);
     return time::now_utc();
@@ -43,10 +46,14 @@ SaveResult save(const Experiment& snapshot, runtime::Runtime& runtime, SaveLog& 
 void save_loop(runtime::Receiver<Experiment> snapshots, runtime::Sender<SaveResult> results, runtime::Runtime& runtime,
                std::stop_token stop) {
     SaveLog save_log;
+    // One buffer for every save's text: a large experiment's text is above
+    // the allocator's threshold for fresh mappings, so a new buffer per save
+    // would fault in every page of it again.
+    std::string text;
     while (std::optional<Experiment> snapshot = snapshots.recv(stop)) {
         // Only the newest snapshot queued now is saved.
         while (auto newer = snapshots.try_recv()) snapshot = std::move(*newer);
-        SaveResult result = save(*snapshot, runtime, save_log);
+        SaveResult result = save(*snapshot, text, runtime, save_log);
         if (!result) save_log.failed(snapshot->state_file, result.error());
         if (!results.send(std::move(result))) log::error(kTarget, "Failed to send save result, receiver dropped");
     }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/json/json_error.h"
 #include "platform/json/nesting.h"
@@ -21,6 +22,13 @@ public:
     Writer() = default;
     // Reserves room for a text of about `expected_size` bytes.
     explicit Writer(std::size_t expected_size) { out_.reserve(expected_size); }
+    // Writes into `buffer`, emptied first; its room is kept, so a caller
+    // that hands the same buffer to every write touches no fresh memory
+    // once it is large enough.
+    Writer(std::string buffer, std::size_t expected_size) : out_(std::move(buffer)) {
+        out_.clear();
+        out_.reserve(expected_size);
+    }
 
     void begin_object();
     void end_object();
