@@ -1,7 +1,10 @@
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +69,52 @@ TEST_F(TryLoadImage, FailuresSetTheStateLogAndRaiseTheirAlertOnce) {
         image.try_load_image();  // not retried while the state stays failed
         EXPECT_EQ(ALERTS().lock()->size(), 1u) << c.what;
         fs::remove(dir_.path() / name);
+    }
+}
+
+// Over the size limit and cut off used to leave the same log line; the line
+// after it gives the decoder's reason.
+TEST_F(TryLoadImage, AFailedDecodeLogsTheDecodersReasonOnTheNextLine) {
+    test::PngFixture huge;
+    huge.width = 60000;
+    huge.height = 60000;
+    huge.color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    huge.bit_depth = 16;
+    test::PngFixture noise;
+    noise.width = 64;
+    noise.height = 64;
+    const auto cut = [&](const fs::path& path) {
+        test::write_png(path, noise);
+        auto bytes = test::read_bytes(path);
+        bytes.resize(bytes.size() / 2);
+        test::write_bytes(path, bytes);
+    };
+    struct Case {
+        const char* file;
+        std::function<void(const fs::path&)> write;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"huge.png", [&](const fs::path& path) { test::write_png_start(path, huge); },
+         "Reason: PNG: a 60000 x 60000 image of 8 bytes per pixel exceeds the 512 MiB limit of decoded pixel data"},
+        {"cut.png", cut, "Reason: PNG: "},
+        {"gel.bmpx", [&](const fs::path& path) { test::write_bytes(path, {1, 2, 3}); },
+         "Reason: no image decoder for the extension \".bmpx\""},
+    };
+    for (const Case& c : cases) {
+        c.write(dir_.path() / c.file);
+        log::Capture capture;
+        ImageData image = image_at(c.file);
+        image.try_load_image();
+        const std::vector<log::Record> records = capture.records();
+        const auto failed = std::ranges::find(
+            records, log::Record{log::Level::error, std::string(kTarget),
+                                 "Failed to load image from path: " + (dir_.path() / c.file).string()});
+        ASSERT_NE(failed, records.end()) << c.file;
+        ASSERT_NE(failed + 1, records.end()) << c.file;
+        EXPECT_EQ(failed[1].level, log::Level::error) << c.file;
+        EXPECT_TRUE(failed[1].text.starts_with(c.reason)) << c.file << ": " << failed[1].text;
+        EXPECT_GT(failed[1].text.size(), std::string_view("Reason: PNG: ").size()) << c.file;
     }
 }
 

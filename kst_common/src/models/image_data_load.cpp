@@ -40,6 +40,9 @@ void ImageData::try_load_image() {
     auto decoded = decode_image_file(full_path);
     if (!decoded) {
         log::error(kTarget, "Failed to load image from path: {}", full_path.string());
+        // Over the size limit, cut off, damaged or of another kind: the
+        // line above reads the same for all of them.
+        log::error(kTarget, "Reason: {}", decoded.error().message);
         fail(AlertCode::ImageUnreadable);
         return;
     }
