@@ -308,7 +308,7 @@ AUDIT_COLUMNS = [
     ("Adjusted Sum Intensity", "Sum of pixel intensity values after the total background has been subtracted formula: value=Sum(pixel_intensity)-total_background"),
     ("Raw Mean Intensity", "Raw mean intensity value calculated by taking the raw summed intensity and dividing by pixel count. formula: value=raw_sum_intensity / pixel_count"),
     ("Adjusted Mean Intensity", "Adjusted mean intensity value calculated by taking the adjusted summed intensity and dividing by pixel count. formula: value=sum_intensity / pixel_count"),
-    ("Loading Control Factor", "The loading control factor calculated as the INVERSE of what is documented here from the adjusted summed intensity: " + NOTE + " "),
+    ("Loading Control Factor", "The loading control factor calculated as the INVERSE of what is documented here from the raw summed intensity: " + NOTE + " "),
     ("Loading Control Normalized Intensity", "The adjusted summed intensity MULTIPLIED (since we use the INVERSE previously) by the loading control factor as documented here: " + NOTE + " "),
     ("Internal Control Factors", "Internal control factors used to normalize the intensity values. This is a vector of factors for each internal control. formula: value=1/adjusted_summed_intensity "),
     ("Internal Control Combined Factor", "The combined internal control factors found by averaging the vector of factors provided in the previous column. formula: value=sum(internal_control_factors)/internal_control_factor_count "),

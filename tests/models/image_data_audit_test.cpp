@@ -63,8 +63,10 @@ TEST(AuditCsv, HeaderAndDescriptionLinesAloneForAnImageWithoutLanes) {
     ASSERT_EQ(descriptions.size(), 18u);
     EXPECT_EQ(descriptions[0], "Lane identifier");
     EXPECT_EQ(descriptions[3], "Total number of pixels contained in the ROI. ");
+    // The loading factor comes from the control lanes' raw sums, and the
+    // description says so.
     EXPECT_EQ(descriptions[8],
-              "The loading control factor calculated as the INVERSE of what is documented here from the adjusted "
+              "The loading control factor calculated as the INVERSE of what is documented here from the raw "
               "summed intensity: " +
                   std::string(kNormalizationNoteAddress) + " ");
     EXPECT_TRUE(descriptions[9].ends_with("as documented here: " + std::string(kNormalizationNoteAddress) + " "));

@@ -35,7 +35,7 @@ constexpr Column kColumns[] = {
      "Adjusted mean intensity value calculated by taking the adjusted summed intensity and dividing by pixel count. "
      "formula: value=sum_intensity / pixel_count"},
     {"Loading Control Factor",
-     "The loading control factor calculated as the INVERSE of what is documented here from the adjusted summed "
+     "The loading control factor calculated as the INVERSE of what is documented here from the raw summed "
      "intensity: ",
      true},
     {"Loading Control Normalized Intensity",
