@@ -12,6 +12,7 @@
 #include "models/experiment_json.h"
 #include "platform/directory.h"
 #include "platform/log/capture.h"
+#include "platform/text_escape.h"
 #include "support/temp_dir.h"
 
 namespace kst {
@@ -371,6 +372,17 @@ TEST_F(Workspace, ImagesWhoseNamesAreNotUtf8AreSkippedSoTheExperimentSaves) {
     EXPECT_TRUE(capture.contains(log::Level::warn, kDataTarget,
                                  "Failed to create image from path \"gel\\xFF.png\": path contains invalid UTF-8 characters"));
     EXPECT_TRUE(write_experiment_json(*created).has_value());
+
+    // The alert says the image was not found; the line after it says why.
+    const std::vector<log::Record> records = capture.records();
+    const auto reason = std::ranges::find(
+        records, log::Record{log::Level::error, std::string(kDataTarget),
+                             "The image file " + debug_quoted((dir.path() / "gel\xff.png").string()) +
+                                 " exists but is skipped: its path is not valid UTF-8, which the experiment file "
+                                 "cannot hold"});
+    ASSERT_NE(reason, records.end());
+    ASSERT_NE(reason, records.begin());
+    EXPECT_EQ(reason[-1].text, "Image not found. Please check the file path.");
 }
 
 TEST_F(Workspace, ADanglingImageLinkIsSkippedWithAlertFiftySix) {

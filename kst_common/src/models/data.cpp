@@ -119,6 +119,11 @@ private:
             log::warn(kTarget, "Failed to create image from path {}: path contains invalid UTF-8 characters",
                       debug_quoted(rel->string()));
             alert::add_alert_from_code(AlertCode::ImageNotFound);
+            // The alert's text says "not found"; the file is there.
+            log::error(kTarget,
+                       "The image file {} exists but is skipped: its path is not valid UTF-8, which the experiment "
+                       "file cannot hold",
+                       debug_quoted(path.string()));
             return true;
         }
         if (const auto known = known_.find(*rel); known != known_.end()) {
