@@ -78,10 +78,15 @@ void FrameDriver::set_modifiers(bool ctrl, bool shift, bool alt, bool super) {
 void FrameDriver::type_text(std::string_view utf8) { ImGui::GetIO().AddInputCharactersUTF8(std::string(utf8).c_str()); }
 
 void FrameDriver::click(ImVec2 position, const std::function<void()>& draw, ImGuiMouseButton button) {
+    hold(position, 0, draw, button);
+}
+
+void FrameDriver::hold(ImVec2 position, int frames_held, const std::function<void()>& draw, ImGuiMouseButton button) {
     move_pointer(position);
     frame(draw);
     set_button(button, true);
     frame(draw);
+    frames(frames_held, draw);
     set_button(button, false);
     frame(draw);
 }

@@ -72,6 +72,10 @@ public:
     // Moves to `position`, then a frame with the button down and one with
     // it up: ImGui's click.
     void click(ImVec2 position, const std::function<void()>& draw, ImGuiMouseButton button = ImGuiMouseButton_Left);
+    // A click as a hand makes it: the same, with `frames_held` more frames
+    // with the button down and the pointer at rest before the release.
+    void hold(ImVec2 position, int frames_held, const std::function<void()>& draw,
+              ImGuiMouseButton button = ImGuiMouseButton_Left);
     // Presses at `from`, moves to `to` in `steps` frames and releases there.
     void drag(ImVec2 from, ImVec2 to, int steps, const std::function<void()>& draw);
     // A frame with the key down, then one with it up.

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -113,23 +115,6 @@ TEST_F(RoiDrawing, DeletingALaneMovesTheLaterOnesDown) {
     EXPECT_EQ(roi_rect(0).Min.x, tab_.at_pixel(60, 10).x);
 }
 
-TEST_F(RoiDrawing, ADraggedROIFollowsThePointerInWholePixelsTowardsZero) {
-    struct Case {
-        float points;
-        std::uint32_t x;
-    };
-    const Case cases[] = {{0.5F, 10}, {-0.5F, 9}, {3.0F, 13}, {-3.0F, 7}};
-    for (const Case& c : cases) {
-        tab_.shown().lanes[0].roi->x = 10;
-        tab_.shown().lanes[0].roi->y = 10;
-        tab_.frame();
-        const ImVec2 from = roi_rect(0).GetCenter();
-        tab_.driver().drag(from, ImVec2(from.x + c.points, from.y + c.points), 1, tab_.draw());
-        EXPECT_EQ(tab_.shown().lanes[0].roi->x, c.x) << c.points;
-        EXPECT_EQ(tab_.shown().lanes[0].roi->y, c.x) << c.points;
-    }
-}
-
 TEST_F(RoiDrawing, ADraggedROIStopsAtTheImageWhileItsOutlineStaysInTheView) {
     const std::size_t recalculations = tab_.recalculations();
     const ImVec2 from = roi_rect(2).GetCenter();
@@ -178,6 +163,103 @@ TEST_F(RoiDrawing, ADragCutShortByDeletingItsLaneLeavesNoOutlineBehind) {
     tab_.shown().lanes.push_back(lane_with(roi(150, 50, 20, 20)));
     tab_.frame();
     EXPECT_EQ(roi_rect(2).Min, tab_.at_pixel(150, 50));
+}
+
+// Where the image view puts images: at 1:1 and scaled down by factors that
+// land pixel edges between screen pixels.
+struct Placement {
+    ImVec2 display;
+    std::uint32_t width, height;
+};
+const Placement kPlacements[] = {
+    {{1280.0F, 800.0F}, 1092, 736},
+    {{1920.0F, 1080.0F}, 1092, 736},
+    {{1920.0F, 1080.0F}, 2400, 1700},
+    {{1280.0F, 800.0F}, 640, 400},
+};
+
+// A placement's image with twelve ROIs spread over it.
+class PlacedRois {
+public:
+    explicit PlacedRois(const Placement& p) : tab_(p.display) {
+        what_ = fmt::format("{} x {} on {} x {}", p.width, p.height, p.display.x, p.display.y);
+        tab_.add_image("blot.png", p.width, p.height, 90);
+        tab_.open();
+        for (std::uint32_t i = 0; i < 12; ++i) {
+            const std::uint32_t x = 7 + i * (p.width - 60) / 12 + i % 3;
+            const std::uint32_t y = 5 + i * (p.height - 50) / 12;
+            tab_.shown().lanes.push_back(lane_with(roi(x, y, 31 + i, 23 + i)));
+        }
+        // The tool panel widens for the lane table a frame later.
+        tab_.driver().frames(3, tab_.draw());
+    }
+
+    DataTab& tab() { return tab_; }
+    [[nodiscard]] const std::string& what() const { return what_; }
+    [[nodiscard]] ImRect roi_rect(std::size_t lane) const {
+        return tab_.driver().find_item("region_" + std::to_string(lane))->rect;
+    }
+    [[nodiscard]] float scale() {
+        return tab_.image_rect().GetWidth() / static_cast<float>(tab_.shown().processor->gray_image.width);
+    }
+    // A click on the lane's ROI with the button held for a quarter of a
+    // second (15 frames of 1/60 s) without moving.
+    void hold(std::size_t lane) { tab_.driver().hold(roi_rect(lane).GetCenter(), 15, tab_.draw()); }
+
+private:
+    DataTab tab_;
+    std::string what_;
+};
+
+TEST(RoiDrag, HoldingAClickOnARoiWithoutMovingChangesNothing) {
+    for (const Placement& placement : kPlacements) {
+        PlacedRois rois(placement);
+        const std::string before = lanes_text(rois.tab().shown());
+        const std::size_t recalculations = rois.tab().recalculations();
+        for (std::size_t lane = 0; lane < 12; ++lane) {
+            rois.hold(lane);
+            rois.hold(lane);
+        }
+        EXPECT_EQ(lanes_text(rois.tab().shown()), before) << rois.what();
+        EXPECT_EQ(rois.tab().recalculations(), recalculations) << rois.what() << ": the experiment did not change";
+    }
+}
+
+TEST(RoiDrag, ADragMovesTheRoiByThePointersWholeMovementRounded) {
+    struct Move {
+        float dx, dy;  // points, one point a frame
+    };
+    const Move moves[] = {{4.0F, -4.0F}, {7.0F, 3.0F}, {-5.0F, 0.0F}};
+    for (const Placement& placement : kPlacements) {
+        PlacedRois rois(placement);
+        for (const Move& move : moves) {
+            const Region start = *rois.tab().shown().lanes[5].roi;
+            const float scale = rois.scale();
+            const ImVec2 from = rois.roi_rect(5).GetCenter();
+            const int steps = static_cast<int>(std::max(std::abs(move.dx), std::abs(move.dy)));
+            rois.tab().driver().drag(from, ImVec2(from.x + move.dx, from.y + move.dy), steps, rois.tab().draw());
+            const Region moved = *rois.tab().shown().lanes[5].roi;
+            const std::string what = fmt::format("{}: ({}, {}) points at {}", rois.what(), move.dx, move.dy, scale);
+            EXPECT_EQ(moved.x, start.x + std::lround(move.dx / scale)) << what;
+            EXPECT_EQ(moved.y, start.y + std::lround(move.dy / scale)) << what;
+
+            // There and back again in one drag: where it began.
+            const ImVec2 centre = rois.roi_rect(5).GetCenter();
+            rois.tab().driver().move_pointer(centre);
+            rois.tab().frame();
+            rois.tab().driver().set_button(ImGuiMouseButton_Left, true);
+            rois.tab().frame();
+            for (int step = 1; step <= 6; ++step) {
+                rois.tab().driver().move_pointer(ImVec2(centre.x + static_cast<float>(step), centre.y));
+                rois.tab().frame();
+            }
+            rois.tab().driver().move_pointer(centre);
+            rois.tab().frame();
+            rois.tab().driver().set_button(ImGuiMouseButton_Left, false);
+            rois.tab().frame();
+            EXPECT_EQ(rois.tab().shown().lanes[5].roi->x, moved.x) << what << ", there and back";
+        }
+    }
 }
 
 }  // namespace

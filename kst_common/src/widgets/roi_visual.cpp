@@ -8,8 +8,11 @@
 namespace kst {
 namespace {
 
-// The screen position of a ROI's outline while it is dragged.
-struct DragPosition {
+// A drag in progress: where the outline and the ROI were when it began, and
+// where the outline is now.
+struct DragState {
+    Region start;
+    ScreenPoint from;
     ImVec2 top_left;
 };
 
@@ -19,6 +22,13 @@ struct DragPosition {
 ImVec2 confine(ImVec2 top_left, ImVec2 size, const ImRect& area) {
     top_left = ImMax(top_left, area.Min);
     return ImMin(top_left, ImVec2(area.Max.x - size.x, area.Max.y - size.y));
+}
+
+// A frame in which the pointer rests changes nothing: holding a click on a
+// ROI leaves it where it is.
+bool pointer_moved() {
+    const ImVec2 delta = ImGui::GetIO().MouseDelta;
+    return delta.x != 0.0F || delta.y != 0.0F;
 }
 
 void menu_button(const char* text, const std::function<void()>& action) {
@@ -34,16 +44,16 @@ void RoiVisual::ui() {
     const Region& roi = *lane.roi;
     gui::WidgetMemory& memory = gui::Context::current().memory();
     const ImGuiID id = ImGui::GetID(id_text.c_str());
-    // A position outlives its drag only if the drag ended while the ROI was
+    // A drag's state outlives the drag only if it ended while the ROI was
     // not drawn (its lane deleted mid-drag, another image shown): forget it
     // then, or the ROI would stay drawn away from its place.
-    if (ImGui::GetActiveID() != id) memory.remove_temp<DragPosition>(id);
+    if (ImGui::GetActiveID() != id) memory.remove_temp<DragState>(id);
 
-    const ScreenRect& image = transformer.image_screen_rect;
-    const float scale = transformer.scale;
-    const ImVec2 size(static_cast<float>(roi.width) * scale, static_cast<float>(roi.height) * scale);
-    ImVec2 top_left(image.min.x + static_cast<float>(roi.x) * scale, image.min.y + static_cast<float>(roi.y) * scale);
-    if (const DragPosition* dragged = memory.get_temp<DragPosition>(id)) top_left = dragged->top_left;
+    const ScreenRect drawn = transformer.to_screen(roi);
+    const ImVec2 size(drawn.max.x - drawn.min.x, drawn.max.y - drawn.min.y);
+    ImVec2 top_left(drawn.min.x, drawn.min.y);
+    const DragState* drag = memory.get_temp<DragState>(id);
+    if (drag != nullptr) top_left = drag->top_left;
     ImRect rect(top_left, ImVec2(top_left.x + size.x, top_left.y + size.y));
     gui::paint_rect_outline(ImGui::GetWindowDrawList(), rect, corner_radius, stroke, stroke_kind);
 
@@ -69,19 +79,19 @@ void RoiVisual::ui() {
     }
 
     if (activated) {
-        memory.insert_temp(id, DragPosition{rect.Min});
-    } else if (active) {
+        memory.insert_temp(id, DragState{roi, drawn.min, rect.Min});
+    } else if (active && drag != nullptr && pointer_moved()) {
         const ImVec2 delta = ImGui::GetIO().MouseDelta;
         const ImVec2 moved = confine(ImVec2(rect.Min.x + delta.x, rect.Min.y + delta.y), size, area);
         rect = ImRect(moved, ImVec2(moved.x + size.x, moved.y + size.y));
         // The stored ROI follows only while the whole outline lies on the image.
-        if (const std::optional<Region> region = transformer.to_image_frame(to_screen_rect(rect))) {
+        if (const std::optional<Region> region = transformer.dragged(drag->start, drag->from, to_screen_rect(rect))) {
             lane.roi->x = region->x;
             lane.roi->y = region->y;
         }
-        memory.insert_temp(id, DragPosition{moved});
+        memory.insert_temp(id, DragState{drag->start, drag->from, moved});
     } else if (deactivated) {
-        memory.remove_temp<DragPosition>(id);
+        memory.remove_temp<DragState>(id);
     }
 }
 

@@ -15,8 +15,9 @@ namespace kst {
 
 // One lane's ROI on the image view: its outline, the lane's name when
 // hovered, a drag that moves it, and a context menu that deletes the ROI or
-// the whole lane. While dragged, the outline's screen position is kept in
-// the temporary widget memory under `id_text`.
+// the whole lane. While dragged, the outline's screen position and where
+// the drag began are kept in the temporary widget memory under `id_text`;
+// the ROI moves by the pointer's movement since then, in whole pixels.
 struct RoiVisual {
     std::string id_text;  // "region_{}" with the lane index
     std::string label;    // "Lane {}" with the lane number, the hover text
