@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,21 @@ protected:
     }
 };
 
-TEST_F(ImageView, ShowsTheImageFittedIntoTheViewWithoutEnlargingIt) {
+// Centred, but on whole screen pixels: an image drawn between them is
+// blurred by the texture's linear filter.
+TEST_F(ImageView, ShowsTheImageFittedIntoTheViewWithoutEnlargingItOnWholePixels) {
     struct Case {
         ImVec2 display;
         std::uint32_t width, height;
     };
     const Case cases[] = {
-        {{1280.0F, 800.0F}, 200, 100},   // smaller: its own size
-        {{600.0F, 400.0F}, 640, 400},    // wider than the view: fits the width
-        {{1280.0F, 800.0F}, 100, 1000},  // taller: fits the height
+        {{1280.0F, 800.0F}, 200, 100},    // smaller: its own size
+        {{1280.0F, 800.0F}, 201, 101},    // odd sizes in an even view
+        {{1920.0F, 1080.0F}, 5, 5},       // tiny
+        {{1921.0F, 1081.0F}, 1092, 736},  // odd view
+        {{600.0F, 400.0F}, 640, 400},     // wider than the view: fits the width
+        {{1280.0F, 800.0F}, 100, 1000},   // taller: fits the height
+        {{1280.0F, 800.0F}, 1092, 737},   // scaled by an uneven factor
     };
     for (const Case& c : cases) {
         DataTab tab(c.display);
@@ -56,8 +63,10 @@ TEST_F(ImageView, ShowsTheImageFittedIntoTheViewWithoutEnlargingIt) {
         const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height);
         EXPECT_FLOAT_EQ(image.GetWidth(), static_cast<float>(c.width) * factor) << what;
         EXPECT_FLOAT_EQ(image.GetHeight(), static_cast<float>(c.height) * factor) << what;
-        EXPECT_FLOAT_EQ(image.GetCenter().x, view.GetCenter().x) << what;
-        EXPECT_FLOAT_EQ(image.GetCenter().y, view.GetCenter().y) << what;
+        EXPECT_NEAR(image.GetCenter().x, view.GetCenter().x, 0.5F) << what;
+        EXPECT_NEAR(image.GetCenter().y, view.GetCenter().y, 0.5F) << what;
+        EXPECT_EQ(image.Min.x, std::round(image.Min.x)) << what;
+        EXPECT_EQ(image.Min.y, std::round(image.Min.y)) << what;
         EXPECT_LT(view.Max.x, tab.driver().find_item("Clear ROIs")->rect.Min.x) << what << ": the tool panel lies beside";
     }
 }

@@ -76,8 +76,11 @@ void AnnotateImage::ui() {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const ImRect view(origin, ImVec2(origin.x + area.x, origin.y + area.y));
     const ImVec2 centre = view.GetCenter();
-    const ImRect image_rect(ImVec2(centre.x - shown.x * 0.5F, centre.y - shown.y * 0.5F),
-                            ImVec2(centre.x + shown.x * 0.5F, centre.y + shown.y * 0.5F));
+    // Centred, with the top-left corner rounded to a whole screen pixel: an
+    // image that starts between pixels is blurred by the texture's linear
+    // filter, each row and column mixed with its neighbour even at 1:1.
+    const ImVec2 top_left(std::round(centre.x - shown.x * 0.5F), std::round(centre.y - shown.y * 0.5F));
+    const ImRect image_rect(top_left, ImVec2(top_left.x + shown.x, top_left.y + shown.y));
     transformer.image_screen_rect = to_screen_rect(image_rect);
     transformer.scale = shown.x / pixels.x;
 
