@@ -441,15 +441,31 @@ def cmd_check_audit(kst, audit, workspace, index):
         fail("\n".join(problems))
 
 
-def cmd_locate(shot, workspace, kst, index):
-    """Prints x y of the top-left corner where the image at the index is
-    shown unscaled; fails when it is not on the screen."""
+def shown_image(shot, workspace, kst, index):
+    """The image at the index as find_image finds it in the screenshot: its
+    path, x, y and the difference there; fails when it is not on the screen."""
     image = images_of(load_experiment(kst))[int(index)]
     gray = gray_copy(Path(workspace) / image["rel_path"], image["settings"]["invert"])
     x, y, rms = find_image(screenshot_gray(shot), gray)
     if rms > 8.0:
         fail(f"{image['rel_path']} is not shown (best match at {x},{y} differs by {rms:.1f} grey levels)")
+    return image["rel_path"], x, y, rms
+
+
+def cmd_locate(shot, workspace, kst, index):
+    """Prints x y of the top-left corner where the image at the index is
+    shown unscaled; fails when it is not on the screen."""
+    _, x, y, _ = shown_image(shot, workspace, kst, index)
     print(x, y)
+
+
+def cmd_check_sharp(shot, workspace, kst, index):
+    """The image at the index is shown unscaled with every pixel exactly its
+    grey level: drawn between screen pixels, each row and column would be
+    blended with its neighbours."""
+    path, x, y, rms = shown_image(shot, workspace, kst, index)
+    if rms > 0.5:
+        fail(f"{path} is blurred at {x},{y}: it differs by {rms:.2f} grey levels")
 
 
 def cmd_same(kst, other):
@@ -510,6 +526,7 @@ COMMANDS = {
     "csv": cmd_csv,
     "check-audit": cmd_check_audit,
     "locate": cmd_locate,
+    "check-sharp": cmd_check_sharp,
     "colour-in": cmd_colour_in,
     "same": cmd_same,
     "check-burst": cmd_check_burst,

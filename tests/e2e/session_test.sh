@@ -3,9 +3,9 @@
 # it: first start, opening a workspace of three gels in the folder dialog,
 # the reference box on the first gel, moving a ROI, deleting a lane and
 # undoing it, a loading control and a control lane, the exports through the
-# save dialog, settings that outlive a restart, and a kill in the middle of
-# ROI drags. What the program writes is compared with what session_check.py
-# works out on its own from the image files.
+# save dialog, settings that outlive a restart, a kill in the middle of ROI
+# drags, and clicks held on ROIs. What the program writes is compared with
+# what session_check.py works out on its own from the image files.
 #
 # KST_E2E_SHOTS=DIR keeps the screenshots taken after steps 1, 3, 5 and 7.
 source "$(dirname "$0")/lib.sh"
@@ -260,6 +260,63 @@ in_kst same "$E2E_DIR/after_kill.kst" || e2e_fail "the restarted program holds a
 for gel in blot_1.tif blot_2.png blot_3.png; do
     cmp -s "$gels/$gel" "$ws/$gel" || e2e_fail "$gel was changed"
 done
+e2e_close "$window"
+e2e_wait_exit
+
+# ------------------------------------------------------------------ step 9
+# A click held on a ROI without moving, as a hand clicks (the button down
+# for a quarter of a second while the window draws several frames), changes
+# nothing, on each ROI of the third image at 1:1 and scaled down into lower
+# windows: the experiment file stays byte for byte as it was. At 1:1 the
+# image is drawn sharp, each of its pixels on one screen pixel.
+e2e_start_app
+window=$(e2e_wait_window Kestrane)
+e2e_wait_for 20 check locate "$(shot hold_start)" "$ws" "$(kst_file)" 2
+sleep 1.5
+cp "$(kst_file)" "$E2E_DIR/before_hold.kst"
+# hold X Y: presses the primary button there, holds it and releases it.
+hold() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.2
+    xdotool mousedown 1
+    sleep 0.25
+    xdotool mouseup 1
+    sleep 0.2
+}
+# hold_each_roi OX OY SCALE: a held click on the centre of each ROI of the
+# third image, drawn with its top-left corner at OX OY, SCALE points a pixel.
+hold_each_roi() {
+    local lane x y w h
+    for lane in $(seq 0 $(($(in_kst lanes 2) - 1))); do
+        x=$(kst_get data images 2 lanes "$lane" roi x) y=$(kst_get data images 2 lanes "$lane" roi y)
+        w=$(kst_get data images 2 lanes "$lane" roi width) h=$(kst_get data images 2 lanes "$lane" roi height)
+        hold $(awk -v o="$1" -v p="$x" -v n="$w" -v s="$3" 'BEGIN { print int(o + (p + n / 2) * s) }') \
+            $(awk -v o="$2" -v p="$y" -v n="$h" -v s="$3" 'BEGIN { print int(o + (p + n / 2) * s) }')
+    done
+}
+# A window one pixel wider and higher than by default: the view's centre
+# falls between screen pixels.
+xdotool windowsize "$window" 1281 801
+sleep 1
+read -r ox oy < <(check locate "$(shot hold_1to1)" "$ws" "$(kst_file)" 2)
+check check-sharp "$E2E_DIR/hold_1to1.png" "$ws" "$(kst_file)" 2 || e2e_fail "the image is not drawn sharp at 1:1"
+hold_each_roi "$ox" "$oy" 1
+# Lower windows: the image is scaled down to the view's height (by 0.89 and
+# 0.66 here), found in the central area as what differs from its background.
+read -r width height < <(identify -format '%w %h\n' "$ws/${images[2]}")
+for window_height in 280 230; do
+    xdotool windowsize "$window" 1280 "$window_height"
+    sleep 1
+    read -r x y w h < <(convert "$(shot "hold_$window_height")" -crop "760x$((window_height - 80))+160+24" +repage \
+        -fuzz 4% -trim -format '%X %Y %w %h\n' info: | tr -d '+')
+    # What was found is the image scaled down, or the clicks could miss.
+    awk -v w="$w" -v h="$h" -v W="$width" -v H="$height" 'BEGIN { exit !(w < W && (w * H - h * W) ^ 2 <= (2 * W) ^ 2) }' ||
+        e2e_fail "no image scaled down in a window $window_height pixels high: $w x $h at $x $y"
+    hold_each_roi $((160 + x)) $((24 + y)) "$(awk -v w="$w" -v n="$width" 'BEGIN { print w / n }')"
+done
+sleep 1.5
+cmp -s "$(kst_file)" "$E2E_DIR/before_hold.kst" ||
+    e2e_fail "held clicks changed the experiment: $(diff <(tr ',' '\n' <"$E2E_DIR/before_hold.kst") <(tr ',' '\n' <"$(kst_file)"))"
 e2e_close "$window"
 e2e_wait_exit
 
