@@ -51,6 +51,8 @@ TEST(LaneTableCells, ShowTheSumAndTheValueNormalisedToWhatControlsThereAre) {
         {"background above the sum", measured(50, 200, 2.0, {}, {}), "0", "0.00"},
         {"rounded to two decimals", measured(3, 0, 1.0 / 3.0, {}, {}), "3", "1.00"},
         {"a control lane summing to 0", measured(200, 50, std::nullopt, {inf}, {}), "150", "inf"},
+        {"that control lane itself", measured(50, 50, std::nullopt, {inf}, {}), "0", "NaN"},
+        {"loading control summing to 0", measured(50, 50, inf, {}, {}), "0", "NaN"},
     };
     for (const Case& c : cases) {
         const IntensityCells cells = intensity_cells(c.intensity);

@@ -1,5 +1,6 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +79,15 @@ void append_exponent(std::string& out, const Decimal& d) {
 
 void append_infinity(std::string& out, double value) { out += value < 0 ? "-inf" : "inf"; }
 
+// The CSV tables' form of a non-finite value (inf, -inf, NaN whatever its
+// sign); false for a finite one, which it leaves to the caller.
+bool append_non_finite_csv(std::string& out, double value) {
+    if (std::isnan(value)) out += "NaN";
+    else if (std::isinf(value)) append_infinity(out, value);
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 void append_real_json(std::string& out, double value) {
@@ -92,9 +102,7 @@ void append_real_json(std::string& out, double value) {
 }
 
 void append_real_csv(std::string& out, double value) {
-    if (std::isnan(value)) out += "NaN";
-    else if (std::isinf(value)) append_infinity(out, value);
-    else append_positional(out, shortest_decimal(value), false);
+    if (!append_non_finite_csv(out, value)) append_positional(out, shortest_decimal(value), false);
 }
 
 namespace {
@@ -110,14 +118,7 @@ void append_real_notation(std::string& out, double value) { append_notation(out,
 void append_real_notation(std::string& out, float value) { append_notation(out, value); }
 
 void append_real_log(std::string& out, double value) {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(value)) {
-        append_infinity(out, value);
-        return;
-    }
+    if (append_non_finite_csv(out, value)) return;
     const Decimal d = shortest_decimal(value);
     const bool plain = value == 0.0 || (d.kk >= -3 && d.kk <= 16);
     if (plain) append_positional(out, d, true);
@@ -145,6 +146,18 @@ std::string format_real_notation(double value) {
 std::string format_real_log(double value) {
     std::string out;
     append_real_log(out, value);
+    return out;
+}
+
+std::string format_real_fixed(double value, int decimals) {
+    std::string out;
+    if (append_non_finite_csv(out, value)) return out;
+    decimals = std::max(decimals, 0);
+    // Room for the sign, the largest double's 309 integral digits, the point
+    // and the decimals.
+    out.resize(312 + static_cast<std::size_t>(decimals));
+    const auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+    out.resize(static_cast<std::size_t>(result.ptr - out.data()));
     return out;
 }
 

@@ -4,7 +4,7 @@
 
 namespace kst {
 
-// The four textual forms of 64-bit reals the program writes. All use the
+// The textual forms of 64-bit reals the program writes. All use the
 // fewest significant digits that read back as the same value; they differ in
 // layout and in how they show integral, tiny, huge and non-finite values.
 
@@ -25,5 +25,9 @@ std::string format_real_json(double value);
 std::string format_real_csv(double value);
 std::string format_real_notation(double value);
 std::string format_real_log(double value);
+// Values shown in the window's tables: `decimals` fractional digits, rounded;
+// non-finite values as the CSV tables write them (inf, -inf, NaN), so that
+// the screen and the exports agree.
+std::string format_real_fixed(double value, int decimals);
 
 }  // namespace kst

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "platform/gui/items.h"
+#include "platform/number_text.h"
 #include "platform/gui/toggle_switch.h"
 
 namespace kst {
@@ -82,7 +83,7 @@ void intensity_table(std::uint64_t index, const std::optional<Intensity>& intens
 IntensityCells intensity_cells(const std::optional<Intensity>& intensity) {
     if (!intensity) return {"N/A", "N/A"};
     const std::optional<double> norm = normalized(*intensity);
-    return {fmt::format("{}", intensity->adjusted_sum()), norm ? fmt::format("{:.2f}", *norm) : "N/A"};
+    return {fmt::format("{}", intensity->adjusted_sum()), norm ? format_real_fixed(*norm, 2) : "N/A"};
 }
 
 void LaneEdit::ui() {
