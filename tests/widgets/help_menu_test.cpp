@@ -221,19 +221,33 @@ TEST(HelpMenu, TheAddressEntriesOpenTheirAddressAndLeaveTheMenuOpen) {
     }
 }
 
-TEST(HelpMenu, ABrowserThatCannotStartLogsOneErrorAndLeavesTheMenuOpen) {
-    test::TempDir empty;
-    const ScopedEnv path("PATH", empty.path().string());
-    HelpHarness help;
-    help.driver.frame(help.draw);
-    help.driver.click_item("Help", help.draw);
-    log::Capture capture;
-    help.driver.click_item("Documentation", help.draw);
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0], (log::Record{log::Level::error, std::string(kTarget),
-                                       "Failed to open browser: cannot start xdg-open: No such file or directory"}));
-    EXPECT_TRUE(help.driver.find_item("Documentation"));
+TEST(HelpMenu, EveryFailedBrowserLaunchLogsOneErrorWithItsReasonAndLeavesTheMenuOpen) {
+    struct Case {
+        const char* launcher;  // the xdg-open script on PATH; none at all when null
+        std::string reason;
+    };
+    const Case cases[] = {
+        {nullptr, "cannot start xdg-open: No such file or directory"},
+        {"#!/bin/sh\nexit 4\n", "xdg-open exited with status 4"},
+        {"#!/bin/sh\nkill -TERM $$\n", "xdg-open ended by signal 15"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir bin;
+        if (c.launcher != nullptr) fs::permissions(bin.write("xdg-open", c.launcher), fs::perms::owner_all);
+        const ScopedEnv path("PATH", bin.path().string());
+        HelpHarness help;
+        help.driver.frame(help.draw);
+        help.driver.click_item("Help", help.draw);
+        log::Capture capture;
+        help.driver.click_item("Documentation", help.draw);
+        // A launcher that started reports its failure when it ends.
+        for (int i = 0; i < 1000 && capture.records().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_THAT(capture.records(), ElementsAre(log::Record{log::Level::error, std::string(kTarget),
+                                                               "Failed to open browser: " + c.reason}));
+        EXPECT_TRUE(help.driver.find_item("Documentation")) << c.reason;
+    }
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ void address_entry(const char* label, const std::string& address) {
     const bool clicked = gui::menu_item(label);
     ImGui::PopItemFlag();
     if (!clicked) return;
-    if (auto opened = browser::open_url(address); !opened) {
-        log::error(kTarget, "Failed to open browser: {}", opened.error());
-    }
+    browser::open_url(address, [](const std::string& reason) {
+        log::error(kTarget, "Failed to open browser: {}", reason);
+    });
 }
 
 void about_window(const LogFileInfo* log_file_info, bool& show_about) {

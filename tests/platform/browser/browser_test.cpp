@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-#include "platform/log/capture.h"
 
 namespace kst::browser {
 namespace {
@@ -36,7 +36,7 @@ TEST(OpenUrl, TheAddressReachesTheLauncherAsOneUnchangedArgument) {
     fs::permissions(launcher, fs::perms::owner_all);
     const std::string url = "https://example.org/a b?q='x';touch /tmp/kst_injected&c=$(id)";
 
-    ASSERT_TRUE(open_url_with(launcher.string(), url).has_value());
+    open_url_with(launcher.string(), url, [](const std::string&) {});
     ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
     std::ifstream in(out);
     std::ostringstream args;
@@ -46,16 +46,30 @@ TEST(OpenUrl, TheAddressReachesTheLauncherAsOneUnchangedArgument) {
     fs::remove_all(dir);
 }
 
-TEST(OpenUrl, ALauncherThatCannotStartIsAnErrorWithAMessage) {
-    const auto opened = open_url_with("/nonexistent/xdg-open", "https://example.org");
-    ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(opened.error(), "cannot start /nonexistent/xdg-open: No such file or directory");
-}
-
-TEST(OpenUrl, ALauncherThatFailsIsLogged) {
-    log::Capture capture;
-    ASSERT_TRUE(open_url_with("false", "https://example.org").has_value());
-    EXPECT_TRUE(eventually([&] { return capture.count("false exited with status 1") == 1; }));
+TEST(OpenUrl, EveryFailureReachesTheHandlerOnceWithItsReason) {
+    struct Case {
+        std::string program;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/nonexistent/xdg-open", "cannot start /nonexistent/xdg-open: No such file or directory"},
+        {"false", "false exited with status 1"},
+    };
+    for (const Case& c : cases) {
+        std::mutex mutex;
+        std::vector<std::string> failures;
+        open_url_with(c.program, "https://example.org", [&](const std::string& reason) {
+            const std::lock_guard lock(mutex);
+            failures.push_back(reason);
+        });
+        const auto reported = [&] {
+            const std::lock_guard lock(mutex);
+            return failures;
+        };
+        EXPECT_TRUE(eventually([&] { return !reported().empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(reported(), std::vector<std::string>{c.reason});
+    }
 }
 
 TEST(FileUrl, EncodesWhatAnAddressCannotHoldAndRefusesRelativePaths) {

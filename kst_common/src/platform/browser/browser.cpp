@@ -2,49 +2,50 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include <glib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/log/log.h"
-
 extern char** environ;
 
 namespace kst::browser {
 namespace {
 
-constexpr std::string_view kTarget = "kst_common::platform::browser";
-
-// Waits for the launcher so that it leaves no zombie behind, and logs a
-// failure it reports through its exit status.
-void reap_in_background(pid_t pid, std::string program) {
-    std::thread([pid, program = std::move(program)] {
+// Waits for the launcher so that it leaves no zombie behind, and hands a
+// failure it reports through its exit status to `on_failure`.
+void reap_in_background(pid_t pid, std::string program, FailureHandler on_failure) {
+    std::thread([pid, program = std::move(program), on_failure = std::move(on_failure)] {
         int status = 0;
         while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-            log::error(kTarget, "{} exited with status {}", program, WEXITSTATUS(status));
+            on_failure(program + " exited with status " + std::to_string(WEXITSTATUS(status)));
         } else if (WIFSIGNALED(status)) {
-            log::error(kTarget, "{} ended by signal {}", program, WTERMSIG(status));
+            on_failure(program + " ended by signal " + std::to_string(WTERMSIG(status)));
         }
     }).detach();
 }
 
 }  // namespace
 
-std::expected<void, std::string> open_url_with(const std::string& program, std::string_view url) {
+void open_url_with(const std::string& program, std::string_view url, FailureHandler on_failure) {
     std::string address(url);
     char* argv[] = {const_cast<char*>(program.c_str()), address.data(), nullptr};
     pid_t pid = 0;
     const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) return std::unexpected("cannot start " + program + ": " + std::strerror(error));
-    reap_in_background(pid, program);
-    return {};
+    if (error != 0) {
+        on_failure("cannot start " + program + ": " + std::strerror(error));
+        return;
+    }
+    reap_in_background(pid, program, std::move(on_failure));
 }
 
-std::expected<void, std::string> open_url(std::string_view url) { return open_url_with("xdg-open", url); }
+void open_url(std::string_view url, FailureHandler on_failure) {
+    open_url_with("xdg-open", url, std::move(on_failure));
+}
 
 std::optional<std::string> file_url(const std::filesystem::path& path) {
     gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
