@@ -36,7 +36,9 @@ public:
         titles.emplace_back(title);
         return answer_;
     }
-    std::optional<fs::path> save_file(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<fs::path> save_file(std::string_view, std::string_view, const std::optional<fs::path>&) override {
+        return std::nullopt;
+    }
 
     std::vector<std::string> titles;
 

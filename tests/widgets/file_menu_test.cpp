@@ -91,7 +91,7 @@ TEST_F(ExportActions, IntensityTablesAskWithTheirTitleAndFileNameThenWrite) {
         const fs::path target = dir_ / c.file_name;
         dialogs_->push_answer(target);
         log::Capture capture;
-        file_menu::export_intensities_to_csv(experiment_.data, c.method);
+        file_menu::export_intensities_to_csv(experiment_, c.method);
         ASSERT_FALSE(dialogs_->requests().empty());
         EXPECT_EQ(dialogs_->requests().back().kind, "save_file");
         EXPECT_EQ(dialogs_->requests().back().title, c.title);
@@ -109,7 +109,7 @@ TEST_F(ExportActions, ReplacesAnOlderExport) {
     const fs::path target = dir_ / "sum_intensity.csv";
     std::ofstream(target) << "an older, longer table\nwith two lines";
     dialogs_->push_answer(target);
-    file_menu::export_intensities_to_csv(experiment_.data, IntensityCalcMethod::SumWoBackground);
+    file_menu::export_intensities_to_csv(experiment_, IntensityCalcMethod::SumWoBackground);
     EXPECT_EQ(read_file(target), "gel1.tif\n100");
 }
 
@@ -128,7 +128,7 @@ TEST_F(ExportActions, CancelledDialogOrUnwritablePathRaisesTheExportAlert) {
             if (audit) {
                 file_menu::audit_image(experiment_);
             } else {
-                file_menu::export_intensities_to_csv(experiment_.data, IntensityCalcMethod::SumWoBackground);
+                file_menu::export_intensities_to_csv(experiment_, IntensityCalcMethod::SumWoBackground);
             }
             EXPECT_EQ(outcome(), "alert: Data export failed.") << (answer ? answer->string() : "cancelled");
         }
@@ -269,6 +269,25 @@ TEST(FileMenu, EachExportEntryExportsItsTableAndClosesTheMenu) {
         EXPECT_TRUE(fs::exists(app.workspace() / file_name)) << entry;
         EXPECT_FALSE(app.driver().find_item(entry)) << "the menu closed";
         EXPECT_FALSE(app.driver().find_item("Open")) << "the menu closed";
+    }
+}
+
+TEST(FileMenu, TheSaveDialogsStartInTheWorkspaceFolder) {
+    test::AppHarness app;
+    app.open_workspace();
+    app.state().current_experiment->current_tab.category = TabCategory::Data;
+    const std::vector<std::vector<const char*>> entries = {
+        {"File", "Export", "Mean Intensity CSV"},
+        {"File", "Export", "Sum Intensity CSV"},
+        {"File", "Export", "Normalized Intensity CSV"},
+        {"File", "Audit Image"},
+    };
+    for (const auto& path : entries) {
+        const std::size_t asked = app.dialogs().requests().size();
+        for (const char* entry : path) app.driver().click_item(entry, app.draw);
+        ASSERT_EQ(app.dialogs().requests().size(), asked + 1) << path.back();
+        EXPECT_EQ(app.dialogs().requests().back().kind, "save_file");
+        EXPECT_EQ(app.dialogs().requests().back().start_folder, app.workspace()) << path.back();
     }
 }
 

@@ -14,12 +14,13 @@ namespace {
 
 constexpr std::string_view kTarget = "kst_common::widgets::file_menu";
 
-// Asks where to save `text` and writes it there. The write replaces the file
-// as a whole, so a failure leaves an older export at that path untouched. A
-// link chosen in the dialog is followed: the export goes where the user
-// pointed.
-void save_as(std::string_view title, std::string_view default_file_name, const std::string& text) {
-    const auto path = dialogs::file_dialogs().save_file(title, default_file_name);
+// Asks where to save `text`, starting in the experiment's workspace folder,
+// and writes it there. The write replaces the file as a whole, so a failure
+// leaves an older export at that path untouched. A link chosen in the dialog
+// is followed: the export goes where the user pointed.
+void save_as(const Experiment& experiment, std::string_view title, std::string_view default_file_name,
+             const std::string& text) {
+    const auto path = dialogs::file_dialogs().save_file(title, default_file_name, experiment.metadata.workspace);
     if (!path || !write_file_atomically(*path, text, LinkAtPath::Follow)) {
         alert::add_alert_from_code(AlertCode::DataExportFailed);
         return;
@@ -48,10 +49,10 @@ std::string_view export_title(IntensityCalcMethod method) { return export_table(
 
 std::string_view export_file_name(IntensityCalcMethod method) { return export_table(method).file_name; }
 
-void export_intensities_to_csv(Data& data, IntensityCalcMethod method) {
+void export_intensities_to_csv(Experiment& experiment, IntensityCalcMethod method) {
     log::info(kTarget, "Exporting intensities to CSV with method: {}", method);
-    const std::string text = data.export_intensities_to_csv(method);
-    save_as(export_title(method), export_file_name(method), text);
+    const std::string text = experiment.data.export_intensities_to_csv(method);
+    save_as(experiment, export_title(method), export_file_name(method), text);
 }
 
 void audit_image(const Experiment& experiment) {
@@ -62,7 +63,7 @@ void audit_image(const Experiment& experiment) {
     }
     const ImageData& image = images[experiment.current_tab.ind];
     const std::string text = image.to_audit_csv();
-    save_as("Audit Image CSV", audit_file_name(image.rel_path), text);
+    save_as(experiment, "Audit Image CSV", audit_file_name(image.rel_path), text);
 }
 
 std::string audit_file_name(const std::filesystem::path& rel_path) {
@@ -99,7 +100,7 @@ void FileMenu::ui() {
         for (const IntensityCalcMethod method : kExportMethods) {
             const std::string title(file_menu::export_title(method));
             if (gui::menu_item(title.c_str()) && experiment != nullptr) {
-                file_menu::export_intensities_to_csv(experiment->data, method);
+                file_menu::export_intensities_to_csv(*experiment, method);
             }
         }
         ImGui::EndMenu();

@@ -10,9 +10,10 @@
 #include "models/intensity.h"
 
 // The File menu's export actions: each builds its CSV text, asks for a file
-// name in the save dialog, writes the file and tells the user the outcome
-// (toast "Export Successful", or alert "Data export failed." when the dialog
-// is cancelled or the file cannot be written).
+// name in the save dialog (which starts in the experiment's workspace
+// folder), writes the file and tells the user the outcome (toast "Export
+// Successful", or alert "Data export failed." when the dialog is cancelled
+// or the file cannot be written).
 namespace kst::file_menu {
 
 // The menu entry and dialog title of an intensity table ("Mean Intensity CSV").
@@ -20,8 +21,9 @@ std::string_view export_title(IntensityCalcMethod method);
 // The dialog's default file name of an intensity table ("mean_intensity.csv").
 std::string_view export_file_name(IntensityCalcMethod method);
 
-// File, Export: the intensity table of every image, recalculated first.
-void export_intensities_to_csv(Data& data, IntensityCalcMethod method);
+// File, Export: the intensity table of every image of the experiment,
+// recalculated first.
+void export_intensities_to_csv(Experiment& experiment, IntensityCalcMethod method);
 
 // File, Audit Image: the audit table of the image shown on the Data tab (the
 // image at the current tab's index; an index naming no image fails the export

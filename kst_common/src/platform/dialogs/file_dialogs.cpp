@@ -24,13 +24,14 @@ std::optional<std::filesystem::path> ScriptedFileDialogs::next_answer() {
 }
 
 std::optional<std::filesystem::path> ScriptedFileDialogs::pick_folder(std::string_view title) {
-    requests_.push_back({"pick_folder", std::string(title), ""});
+    requests_.push_back({"pick_folder", std::string(title), "", std::nullopt});
     return next_answer();
 }
 
-std::optional<std::filesystem::path> ScriptedFileDialogs::save_file(std::string_view title,
-                                                                     std::string_view default_file_name) {
-    requests_.push_back({"save_file", std::string(title), std::string(default_file_name)});
+std::optional<std::filesystem::path> ScriptedFileDialogs::save_file(
+    std::string_view title, std::string_view default_file_name,
+    const std::optional<std::filesystem::path>& start_folder) {
+    requests_.push_back({"save_file", std::string(title), std::string(default_file_name), start_folder});
     return next_answer();
 }
 

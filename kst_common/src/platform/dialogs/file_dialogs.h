@@ -17,10 +17,12 @@ public:
     virtual ~FileDialogs() = default;
     // Pick a folder; the dialog shows `title`.
     virtual std::optional<std::filesystem::path> pick_folder(std::string_view title) = 0;
-    // Choose where to save a file: `title`, a default file name, no start
-    // folder and no filter.
-    virtual std::optional<std::filesystem::path> save_file(std::string_view title,
-                                                           std::string_view default_file_name) = 0;
+    // Choose where to save a file: `title`, a default file name, the folder
+    // the dialog starts in (its own choice when none is given or the folder
+    // cannot be shown) and no filter.
+    virtual std::optional<std::filesystem::path> save_file(
+        std::string_view title, std::string_view default_file_name,
+        const std::optional<std::filesystem::path>& start_folder) = 0;
 };
 
 // The dialogs the program uses: the GTK 3 file chooser unless a test set
@@ -36,6 +38,7 @@ public:
         std::string kind;  // "pick_folder" or "save_file"
         std::string title;
         std::string default_file_name;
+        std::optional<std::filesystem::path> start_folder;
     };
 
     // Queues the answer of the next dialog; nothing means "cancelled".
@@ -43,7 +46,8 @@ public:
     [[nodiscard]] const std::vector<Request>& requests() const { return requests_; }
 
     std::optional<std::filesystem::path> pick_folder(std::string_view title) override;
-    std::optional<std::filesystem::path> save_file(std::string_view title, std::string_view default_file_name) override;
+    std::optional<std::filesystem::path> save_file(std::string_view title, std::string_view default_file_name,
+                                                   const std::optional<std::filesystem::path>& start_folder) override;
 
 private:
     std::optional<std::filesystem::path> next_answer();

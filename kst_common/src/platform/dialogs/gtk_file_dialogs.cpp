@@ -55,11 +55,14 @@ std::optional<std::filesystem::path> GtkFileDialogs::pick_folder(std::string_vie
     return run_chooser(dialog);
 }
 
-std::optional<std::filesystem::path> GtkFileDialogs::save_file(std::string_view title,
-                                                               std::string_view default_file_name) {
+std::optional<std::filesystem::path> GtkFileDialogs::save_file(
+    std::string_view title, std::string_view default_file_name,
+    const std::optional<std::filesystem::path>& start_folder) {
     if (!gtk_ready()) return std::nullopt;
     GtkWidget* dialog = make_chooser(title, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    // A folder GTK cannot show leaves the dialog where GTK starts it.
+    if (start_folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start_folder->c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), std::string(default_file_name).c_str());
     return run_chooser(dialog);
 }

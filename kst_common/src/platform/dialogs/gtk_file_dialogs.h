@@ -10,7 +10,8 @@ namespace kst::dialogs {
 class GtkFileDialogs final : public FileDialogs {
 public:
     std::optional<std::filesystem::path> pick_folder(std::string_view title) override;
-    std::optional<std::filesystem::path> save_file(std::string_view title, std::string_view default_file_name) override;
+    std::optional<std::filesystem::path> save_file(std::string_view title, std::string_view default_file_name,
+                                                   const std::optional<std::filesystem::path>& start_folder) override;
 };
 
 }  // namespace kst::dialogs
