@@ -67,5 +67,24 @@ TEST(ExplorerPanel, ClicksShowTheirEntryAndRememberWhatWasShownBefore) {
     }
 }
 
+TEST(ExplorerPanel, AnEntryThePanelCutsOffShowsItsWholePathOnHover) {
+    const std::string long_path = "membranes/gapdh_membrane2_exposure_30s.tif";
+    ExplorerHarness explorer;
+    explorer.images = {image("a.png", "a.png"), image("gapdh_membrane2_exposure_30s.tif", long_path)};
+    // The explorer's default width.
+    explorer.draw = [&] {
+        ImGui::BeginChild("explorer", ImVec2(150.0F, 400.0F));
+        ExplorerPanel{explorer.tab, explorer.images}.ui();
+        ImGui::EndChild();
+    };
+    explorer.driver.frame(explorer.draw);
+    for (const std::string& path : {std::string("a.png"), long_path}) {
+        explorer.driver.move_pointer(explorer.driver.find_item(path)->rect.GetCenter());
+        explorer.driver.frames(3, explorer.draw);
+        // The entry itself, then the tooltip.
+        EXPECT_EQ(explorer.driver.find_item(path, 1).has_value(), path == long_path) << path;
+    }
+}
+
 }  // namespace
 }  // namespace kst::widgets

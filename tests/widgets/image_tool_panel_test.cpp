@@ -177,6 +177,26 @@ TEST_F(ToolPanel, TheControlImageIsChosenAmongImagesWithTheSameROIs) {
     EXPECT_FALSE(tab_.shown().lanes[1].roi->intensity->loading_factor);
 }
 
+TEST_F(ToolPanel, HoveringTheControlBoxShowsANameItCutsOffWhole) {
+    const std::string hint = "Select a control image to use for normalization.";
+    const std::string long_name = "gapdh_membrane2_exposure_30s.tif";
+    tab_.add_image("other.png", 200, 100, 50).lanes = two_lanes(20, 10);
+    tab_.add_image(long_name, 200, 100, 50).lanes = two_lanes(20, 10);
+    show(two_lanes(20, 10));
+    std::string boxed = "None (N/A)";
+    for (const std::string& name : {std::string("other.png"), long_name}) {
+        tab_.driver().click_item(boxed, tab_.draw());
+        tab_.driver().click_item(name, tab_.draw());
+        boxed = name;
+        tab_.driver().move_pointer(tab_.driver().find_item(name)->rect.GetCenter());
+        tab_.driver().frames(3, tab_.draw());
+        EXPECT_TRUE(tab_.driver().find_item(hint)) << name;
+        // The box itself, then the tooltip.
+        EXPECT_EQ(tab_.driver().find_item(name, 1).has_value(), name == long_name) << name;
+        tab_.driver().move_pointer(ImVec2(5.0F, 5.0F));
+    }
+}
+
 TEST_F(ToolPanel, AControlImageThatNoLongerMatchesStaysStoredButIsNotShown) {
     tab_.add_image("other.png", 200, 100, 50).lanes = two_lanes(20, 10);
     show(two_lanes(20, 10));

@@ -71,7 +71,14 @@ void control_image_row(ImageData& image, const std::vector<const ImageData*>& ot
         ImGui::EndCombo();
     }
     ImGui::EndGroup();
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Select a control image to use for normalization.");
+    if (ImGui::IsItemHovered()) {
+        // A name the closed box cuts off is shown whole above the hint:
+        // names of one series often differ only at their end.
+        ImGui::BeginTooltip();
+        if (gui::combo_cuts_preview(choices[selected].text, kComboWidth)) gui::label(choices[selected].text);
+        gui::label("Select a control image to use for normalization.");
+        ImGui::EndTooltip();
+    }
     if (picked == selected) return;
     log::debug(kTarget, "Changing control image to {}", choices[picked].text);
     image.update_loading_control(choices[picked].image);

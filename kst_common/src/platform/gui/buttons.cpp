@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "platform/gui/items.h"
+#include "platform/gui/labels.h"
 
 namespace kst::gui {
 
@@ -22,10 +23,12 @@ bool selectable_text(std::string_view text, bool selected) {
     const char* begin = text.data();
     const char* end = text.data() + text.size();
     const ImVec2 position = ImGui::GetCursorScreenPos();
-    const float height = ImGui::CalcTextSize(begin, end).y;
-    const bool clicked = ImGui::Selectable("##entry", selected, ImGuiSelectableFlags_None, ImVec2(0.0F, height));
+    const ImVec2 size = ImGui::CalcTextSize(begin, end);
+    const bool clicked = ImGui::Selectable("##entry", selected, ImGuiSelectableFlags_None, ImVec2(0.0F, size.y));
     note_item(text);
-    ImGui::GetWindowDrawList()->AddText(position, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
+    ImDrawList* draw_list = ImGui::GetWindowDrawList();
+    draw_list->AddText(position, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
+    if (position.x + size.x > draw_list->GetClipRectMax().x) hover_text(text);
     return clicked;
 }
 

@@ -10,7 +10,8 @@ bool selectable_button(const char* label, bool selected);
 
 // A selectable entry across the available width that shows `text` verbatim
 // (no part of it is read as an id; push an id per entry). Highlighted while
-// `selected`. Returns true when clicked.
+// `selected`. When the window cuts the text off, hovering shows all of it.
+// Returns true when clicked.
 bool selectable_text(std::string_view text, bool selected);
 
 }  // namespace kst::gui

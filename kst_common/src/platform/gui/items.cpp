@@ -76,6 +76,12 @@ bool begin_combo(const char* id, const char* preview, ImGuiComboFlags flags) {
     return open;
 }
 
+bool combo_cuts_preview(std::string_view preview, float width) {
+    // The box shows its text from the frame padding up to the arrow button.
+    const float room = width - ImGui::GetFrameHeight() - ImGui::GetStyle().FramePadding.x;
+    return ImGui::CalcTextSize(preview.data(), preview.data() + preview.size()).x > room;
+}
+
 void label(std::string_view text) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     note(GImGui->LastItemData, GImGui->CurrentWindow, text);

@@ -41,6 +41,9 @@ bool selectable(const char* label, bool selected = false, ImGuiSelectableFlags f
 bool collapsing_header(const char* label, ImGuiTreeNodeFlags flags = 0);
 // Noted under the text it shows: `preview`.
 bool begin_combo(const char* id, const char* preview, ImGuiComboFlags flags = 0);
+// Whether the closed box of a combo `width` points wide (with its arrow
+// button) cuts `preview` off.
+bool combo_cuts_preview(std::string_view preview, float width);
 // A plain line of text, noted so that tests can read what is shown.
 void label(std::string_view text);
 
