@@ -203,5 +203,45 @@ TEST(EditMenu, UndoOnTheShownImageKeepsItsDecodedImageAndRebuildsTheGreyCopyForT
     EXPECT_EQ(edit.gray(0), std::vector<std::uint8_t>(40 * 30, 255 - 50));
 }
 
+TEST(EditMenu, AFieldBeingEditedStaysEditableWithTheRestoredText) {
+    const std::pair<const char*, std::string ExperimentMetadata::*> fields[] = {
+        {"##name", &ExperimentMetadata::name},
+        {"##description", &ExperimentMetadata::description},
+    };
+    for (const auto& [label, member] : fields) {
+        EditHarness edit;
+        test::FrameDriver& driver = edit.app.driver();
+        const auto text = [&] { return edit.app.state().current_experiment->metadata.*member; };
+        driver.click_item(label, edit.app.draw);
+        driver.set_modifiers(true, false, false, false);
+        driver.press_key(ImGuiKey_A, edit.app.draw);
+        driver.set_modifiers(false, false, false, false);
+        driver.type_text("Blot");
+        edit.app.frame();
+        driver.set_frame_time(1.1);
+        driver.frames(2, edit.app.draw);
+        driver.set_frame_time(1.0 / 60.0);
+        driver.type_text("B");
+        edit.app.frame();
+        ASSERT_EQ(text(), "BlotB") << label;
+
+        // Control+Z, and the next key in the very next frame.
+        driver.set_modifiers(true, false, false, false);
+        driver.set_key(ImGuiKey_Z, true);
+        edit.app.frame();
+        EXPECT_EQ(text(), "Blot") << label;
+        driver.set_key(ImGuiKey_Z, false);
+        driver.set_modifiers(false, false, false, false);
+        driver.type_text("C");
+        edit.app.frame();
+        EXPECT_EQ(text(), "BlotC") << label;
+        driver.type_text("D");
+        driver.frames(2, edit.app.draw);
+        EXPECT_EQ(text(), "BlotCD") << label;
+        const ImGuiContext& g = *GImGui;
+        EXPECT_TRUE(g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID) << label << " is still being edited";
+    }
+}
+
 }  // namespace
 }  // namespace kst::widgets

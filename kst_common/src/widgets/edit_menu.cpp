@@ -1,7 +1,6 @@
 #include "widgets/edit_menu.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "models/toast.h"
 #include "platform/gui/items.h"
@@ -12,14 +11,13 @@ namespace {
 // Puts a state of the history in place of the open experiment. The history
 // keeps no pixels: the shown image keeps those it had when it stays the
 // same file, and is decoded again otherwise. A text field being edited (the
-// experiment's name) keeps its own copy of the text and would write it back
-// over the restored one, and would undo its own typing on the same
-// Control+Z: it stops editing, and shows the restored text.
+// experiment's name) would write its own copy of the text back over the
+// restored one: it takes up the restored text instead.
 void restore(AppState& state, const std::optional<Experiment>& restored) {
     std::optional<Experiment> before = std::move(state.current_experiment);
     state.current_experiment = restored;
     if (before && state.current_experiment) state.current_experiment->take_shown_pixels(*before);
-    ImGui::ClearActiveID();
+    gui::reload_text_fields();
 }
 
 // Goes back to the previous state of the history, if any, and confirms it

@@ -1,7 +1,6 @@
 #include "widgets/metadata_manager.h"
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "platform/gui/items.h"
 
@@ -28,16 +27,14 @@ void MetadataManager::ui() {
     ImGui::AlignTextToFramePadding();
     gui::label("Experiment Name:");
     ImGui::SameLine();
-    ImGui::InputText("##name", &name);
-    gui::note_item("##name");
+    gui::text_field("##name", name);
 
     ImGui::AlignTextToFramePadding();
     gui::label("Description:");
     ImGui::SameLine();
     const ImGuiStyle& style = ImGui::GetStyle();
     const float rows_height = ImGui::GetTextLineHeight() * kDescriptionRows + 2.0F * style.FramePadding.y;
-    ImGui::InputTextMultiline("##description", &description, ImVec2(ImGui::CalcItemWidth(), rows_height));
-    gui::note_item("##description");
+    gui::text_field_multiline("##description", description, ImVec2(ImGui::CalcItemWidth(), rows_height));
 
     vertical_space();
     ImGui::EndGroup();

@@ -47,4 +47,15 @@ bool combo_cuts_preview(std::string_view preview, float width);
 // A plain line of text, noted so that tests can read what is shown.
 void label(std::string_view text);
 
+// Text fields editing `text`, one line or several in a box of `size`.
+// Returns true when the user changed the text.
+bool text_field(const char* label, std::string& text);
+bool text_field_multiline(const char* label, std::string& text, ImVec2 size);
+// To be called when the texts the fields edit were replaced from elsewhere
+// (an undo), before the fields are drawn. A field being edited keeps its own
+// copy of the text and would write it back over the new one: it takes up
+// the new text instead and goes on editing it, its cursor where it was, its
+// own undo steps dropped. Any other item in use stops being used.
+void reload_text_fields();
+
 }  // namespace kst::gui
