@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The GUI platform in a real window (the probe application): the GTK folder
 # dialog answered by typing a path, a toggle switch clicked with the pointer,
+# the pointer unknown once it leaves the focused window,
 # the store written at exit with the application's entries and the widget
 # memory, and the toggle's state restored at the next start.
 source "$(dirname "$0")/lib.sh"
@@ -29,6 +30,15 @@ right=$(e2e_pixel "$shot" $((x + w - 3)) $((y + h / 2)))
 grey_within() { awk -F, -v lo="$2" -v hi="$3" '{ exit !($1 == $2 && $2 == $3 && $1 >= lo && $1 <= hi) }' <<<"$1"; }
 grey_within "$left" 0 8 || e2e_fail "gradient starts at $left"
 grey_within "$right" 242 255 || e2e_fail "gradient ends at $right"
+
+# The window keeps the keyboard while the pointer leaves it (below its 800
+# lines on the 1024-line screen): the pointer is then unknown to it.
+last_pointer_is() { [ "$(grep -E '^pointer (known|unknown)$' "$E2E_DIR/app.log" | tail -n 1)" = "pointer $1" ]; }
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" 300 300
+e2e_wait_for 10 last_pointer_is known
+xdotool mousemove 640 1000
+e2e_wait_for 10 last_pointer_is unknown
 
 e2e_close "$window"
 e2e_wait_exit

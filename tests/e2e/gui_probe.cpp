@@ -1,12 +1,14 @@
 // A small application on the window shell for the end-to-end tests of the
 // GUI platform: panels, a toggle switch kept in the persisted widget memory,
-// an alert, a toast, a grey gradient drawn through a texture and, when
-// KST_PROBE_DIALOG is set, the folder dialog opened over the running window. It prints what a test needs to find and
-// check on its standard output.
+// an alert, a toast, a grey gradient drawn through a texture, whether ImGui
+// knows where the pointer is and, when KST_PROBE_DIALOG is set, the folder
+// dialog opened over the running window. It prints what a test needs to find
+// and check on its standard output.
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/image/gray_image.h"
@@ -64,6 +66,7 @@ public:
             report_position("image", reported_image_);
         });
         gui::ToastList{"toasts_main", 3}.show(toasts_);
+        report_pointer();
         ctx.memory().insert_persisted(toggle_id(), toggle);
         ctx.request_repaint_after(std::chrono::seconds(1));
         if (++frames_ == 3 && std::getenv("KST_PROBE_DIALOG") != nullptr) ask_for_folder(frame);
@@ -83,6 +86,15 @@ private:
                     static_cast<int>(size.x), static_cast<int>(size.y));
         std::fflush(stdout);
         reported = true;
+    }
+
+    // Prints "pointer known" or "pointer unknown" whenever that changes.
+    void report_pointer() {
+        const bool known = ImGui::IsMousePosValid();
+        if (pointer_known_ == known) return;
+        std::printf("pointer %s\n", known ? "known" : "unknown");
+        std::fflush(stdout);
+        pointer_known_ = known;
     }
 
     // Black to white from left to right; an odd width tests the row layout.
@@ -108,6 +120,7 @@ private:
     int saves_ = 0;
     bool reported_toggle_ = false;
     bool reported_image_ = false;
+    std::optional<bool> pointer_known_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/gui/window_shell.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <optional>
 #include <utility>
 
@@ -29,9 +30,13 @@ constexpr std::chrono::duration<double> kLongestWait = std::chrono::seconds(1);
 constexpr int kFramesAfterInput = 2;
 constexpr float kClearGrey = 0.1F;
 
-// Set by the GLFW callbacks below, which only note that input came. ImGui's
-// own callbacks, installed after them, call them in turn.
+// Set by the GLFW callbacks below, which only note that input came (and
+// whether the pointer is over the window). ImGui's own callbacks, installed
+// after them, call them in turn.
 bool input_seen = false;
+bool pointer_inside = false;
+// Whether a pointer button was down in the frame before.
+bool button_held_before = false;
 
 void note_input() { input_seen = true; }
 void note_cursor(GLFWwindow*, double, double) { note_input(); }
@@ -39,7 +44,10 @@ void note_button(GLFWwindow*, int, int, int) { note_input(); }
 void note_scroll(GLFWwindow*, double, double) { note_input(); }
 void note_key(GLFWwindow*, int, int, int, int) { note_input(); }
 void note_char(GLFWwindow*, unsigned int) { note_input(); }
-void note_enter(GLFWwindow*, int) { note_input(); }
+void note_enter(GLFWwindow*, int entered) {
+    pointer_inside = entered != 0;
+    note_input();
+}
 void note_focus(GLFWwindow*, int) { note_input(); }
 void note_size(GLFWwindow*, int, int) { note_input(); }
 void note_refresh(GLFWwindow*) { note_input(); }
@@ -100,9 +108,21 @@ std::optional<state::Store> open_store(std::string_view app_name) {
     return state::Store::open(std::move(*file));
 }
 
+// ImGui's GLFW backend reads the pointer of a focused window wherever it
+// is, also outside the window. There the pointer is unknown, unless a
+// button pressed inside is held: the window follows a drag that leaves it
+// up to the frame of the release, which ends the drag where the pointer is.
+void forget_pointer_outside() {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool held = std::ranges::any_of(io.MouseDown, [](bool down) { return down; });
+    if (!pointer_inside && !held && !button_held_before) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    button_held_before = held;
+}
+
 void draw_frame(GLFWwindow* window, Context& ctx, App& app, Frame& frame, GlTextures& textures) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    forget_pointer_outside();
     ImGui::NewFrame();
     ctx.begin_frame();
     app.update(ctx, frame);
@@ -185,6 +205,7 @@ std::expected<void, ShellError> run_native(std::string_view app_name, const AppC
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
     install_input_notes(window);
+    pointer_inside = glfwGetWindowAttrib(window, GLFW_HOVERED) != 0;
 
     const ImGuiOwner imgui;
     ImGuiIO& io = ImGui::GetIO();
