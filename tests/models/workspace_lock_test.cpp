@@ -106,7 +106,9 @@ class NoDialogs final : public dialogs::FileDialogs {
 public:
     explicit NoDialogs(fs::path folder) : folder_(std::move(folder)) {}
     std::optional<fs::path> pick_folder(std::string_view) override { return folder_; }
-    std::optional<fs::path> save_file(std::string_view, std::string_view) override { return std::nullopt; }
+    std::optional<fs::path> save_file(std::string_view, std::string_view, const std::optional<fs::path>&) override {
+        return std::nullopt;
+    }
 
 private:
     fs::path folder_;
