@@ -306,11 +306,19 @@ hold_each_roi "$ox" "$oy" 1
 read -r width height < <(identify -format '%w %h\n' "$ws/${images[2]}")
 for window_height in 280 230; do
     xdotool windowsize "$window" 1280 "$window_height"
+    # The pointer in the window as during the clicks, left of the image: the
+    # status bar, which shows its position, takes the same lines then.
+    xdotool mousemove --window "$window" 165 100
     sleep 1
     read -r x y w h < <(convert "$(shot "hold_$window_height")" -crop "760x$((window_height - 80))+160+24" +repage \
         -fuzz 4% -trim -format '%X %Y %w %h\n' info: | tr -d '+')
-    # What was found is the image scaled down, or the clicks could miss.
-    awk -v w="$w" -v h="$h" -v W="$width" -v H="$height" 'BEGIN { exit !(w < W && (w * H - h * W) ^ 2 <= (2 * W) ^ 2) }' ||
+    # What was found is the image scaled down, or the clicks could miss. The
+    # status bar takes one line or two (the pointer's position is shown or
+    # not), so the image may reach below the area searched: then only its
+    # top part is found.
+    awk -v w="$w" -v h="$h" -v y="$y" -v W="$width" -v H="$height" -v C="$((window_height - 80))" 'BEGIN {
+        cut = y + h >= C - 1
+        exit !(w < W && (cut ? h * W <= w * H + 2 * W : (w * H - h * W) ^ 2 <= (2 * W) ^ 2)) }' ||
         e2e_fail "no image scaled down in a window $window_height pixels high: $w x $h at $x $y"
     hold_each_roi $((160 + x)) $((24 + y)) "$(awk -v w="$w" -v n="$width" 'BEGIN { print w / n }')"
 done
