@@ -39,5 +39,16 @@ TEST(MetadataManager, ShowsTheUuidAndEditsNameAndDescriptionInPlace) {
     EXPECT_EQ(metadata.workspace, before.workspace);
 }
 
+// Greek has glyphs, the CJK ideographs have none and are drawn as the
+// replacement mark: the name keeps every character as typed either way.
+TEST(MetadataManager, KeepsTypedTextWhetherOrNotAFontHasItsGlyphs) {
+    test::FrameDriver driver;
+    ExperimentMetadata metadata;
+    auto draw = [&] { MetadataManager{metadata.uuid, metadata.name, metadata.description}.ui(); };
+    driver.frame(draw);
+    driver.enter_text("##name", "\u03B2-actin \u6297\u4F53 5 \u00B5g", draw);
+    EXPECT_EQ(metadata.name, "\u03B2-actin \u6297\u4F53 5 \u00B5g");
+}
+
 }  // namespace
 }  // namespace kst::widgets

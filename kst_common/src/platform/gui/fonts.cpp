@@ -19,13 +19,20 @@ constexpr float kBodySize = 16.0F;
 constexpr float kHeadingSize = 22.0F;
 constexpr float kMonoSize = 15.0F;
 
-// Latin with its accented letters, punctuation, and the symbol blocks the
-// interface draws from (check marks, crosses, circles, hourglasses, arrows,
-// the information sign), plus the replacement mark. ImGui keeps the pointer.
+// Latin with its accented letters, Greek and Cyrillic (protein and file
+// names: β-actin, α-tubulin), punctuation with the dashes, the super- and
+// subscript digits, the mathematical operators (≤, ≥, ≈, ±), and the symbol
+// blocks the interface draws from (check marks, crosses, circles,
+// hourglasses, arrows, the information sign), plus the replacement mark.
+// µ, ±, °, × and ‰ lie in the Latin-1 and punctuation ranges. ImGui keeps
+// the pointer.
 constexpr ImWchar kGlyphRanges[] = {
     0x0020, 0x024F,  // Basic Latin to Latin Extended-B
-    0x2000, 0x206F,  // General Punctuation
+    0x0370, 0x03FF,  // Greek and Coptic
+    0x0400, 0x052F,  // Cyrillic, Cyrillic Supplement
+    0x2000, 0x209F,  // General Punctuation, Superscripts and Subscripts
     0x2100, 0x21FF,  // Letterlike Symbols, Arrows
+    0x2200, 0x22FF,  // Mathematical Operators
     0x2500, 0x27BF,  // Box Drawing to Dingbats
     0x27F0, 0x27FF,  // Supplemental Arrows-A
     0x2980, 0x29FF,  // Miscellaneous Mathematical Symbols-B
