@@ -11,7 +11,10 @@ namespace kst::gui {
 // Textures in the current OpenGL context. An image whose pixel buffer was
 // uploaded in the previous frame reuses that texture (pixel buffers never
 // change, a change makes a new buffer); textures not asked for in a frame
-// are deleted when it ends.
+// are deleted when it ends. An image wider or taller than the largest
+// texture is uploaded as a reduced copy (computed and logged once per
+// buffer); an upload OpenGL refuses is remembered the same way and gives no
+// texture.
 class GlTextures final : public Textures {
 public:
     GlTextures() = default;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <numbers>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include "platform/image/row_ranges.h"
 
 namespace kst {
 namespace {
@@ -61,35 +60,6 @@ Taps make_taps(std::uint32_t in_size, std::uint32_t out_size) {
         t.count[i] = static_cast<std::uint32_t>(n);
     }
     return t;
-}
-
-// Runs `rows(begin, end)` over [0, count) split into contiguous parts, one
-// per hardware thread when the work (count x cost_per_row multiply-adds) is
-// large enough to pay for starting threads. Every output row is computed the
-// same way whichever part it falls in, so the result does not depend on the
-// split.
-void for_each_row_range(std::uint32_t count, std::size_t cost_per_row,
-                        const std::function<void(std::uint32_t, std::uint32_t)>& rows) {
-    constexpr std::size_t kWorkPerThread = std::size_t{1} << 21;
-    const std::size_t hardware = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t by_work = std::max<std::size_t>(1, std::size_t{count} * cost_per_row / kWorkPerThread);
-    const auto parts = static_cast<std::uint32_t>(std::min({hardware, by_work, std::size_t{count}, std::size_t{16}}));
-    if (parts <= 1) {
-        rows(0, count);
-        return;
-    }
-    std::vector<std::jthread> workers;
-    workers.reserve(parts - 1);
-    const auto bound = [&](std::uint32_t part) { return static_cast<std::uint32_t>(std::uint64_t{count} * part / parts); };
-    for (std::uint32_t part = 1; part < parts; ++part) {
-        try {
-            workers.emplace_back(rows, bound(part), bound(part + 1));
-        } catch (const std::system_error&) {  // no thread to be had: this thread does the rest
-            rows(bound(part), count);
-            break;
-        }
-    }
-    rows(0, bound(1));
 }
 
 // Rounds half up and clamps to 0..255: floor(v + 0.5) clamped. For the
