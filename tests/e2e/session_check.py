@@ -500,6 +500,16 @@ def cmd_colour_in(shot, x0, y0, x1, y1, colour):
         fail(f"no pixel of colour {colour} in {x0},{y0} to {x1},{y1}")
 
 
+def cmd_differ(shot_a, shot_b, x0, y0, x1, y1, least):
+    """Succeeds when at least LEAST pixels of the box (ends excluded) differ
+    between two screenshots by more than a few levels."""
+    a = screenshot_gray(shot_a)[int(y0):int(y1), int(x0):int(x1)]
+    b = screenshot_gray(shot_b)[int(y0):int(y1), int(x0):int(x1)]
+    differing = int((np.abs(a - b).max(axis=2) > 8).sum())
+    if differing < int(least):
+        fail(f"only {differing} pixels of {x0},{y0} to {x1},{y1} differ")
+
+
 def cmd_band(gels, name, row, lane):
     """Prints the box (x0 y0 x1 y1, inclusive) of one band of a gel."""
     gel = next(g for g in json.loads(Path(gels).read_text()) if g["file"] == name)
@@ -528,6 +538,7 @@ COMMANDS = {
     "locate": cmd_locate,
     "check-sharp": cmd_check_sharp,
     "colour-in": cmd_colour_in,
+    "differ": cmd_differ,
     "same": cmd_same,
     "check-burst": cmd_check_burst,
     "band": cmd_band,

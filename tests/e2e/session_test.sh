@@ -123,6 +123,49 @@ e2e_wait_for 15 in_kst images
 mapfile -t images < <(in_kst images)
 [ "${#images[@]}" = 3 ] || e2e_fail "the experiment lists ${#images[@]} images: ${images[*]}"
 
+# ------------------------------------------------------------------ step 2a
+# A Greek name typed into the metadata editor is stored as typed and drawn
+# with its own glyph. The check compares the name field drawn with
+# "β-actin" against the field drawn with "�-actin": a β without a glyph is
+# drawn as exactly that replacement mark, so the two look alike pixel for
+# pixel when the glyph is missing.
+# xdotool types a character the keyboard map lacks by binding it to a spare
+# key for that one press; the program can read the map after the binding is
+# undone and drop the character. So β and the replacement mark are bound to
+# two spare keys for the rest of the session, where xdotool finds them, as
+# Unicode keysyms: the program turns those into text in any locale (the
+# Greek keysym Greek_beta is dropped under LANG=C). xdotool reads its text
+# in the locale's encoding: UTF-8 here.
+METADATA_Y=38 NAME_X=600 NAME_Y=109
+NAME_BOX="306 99 1034 119"                # inside the name field
+bind_spare_keys() {
+    xkbcomp -xkb "$DISPLAY" "$E2E_DIR/keymap.xkb" 2>/dev/null
+    awk '/^xkb_symbols/ { symbols = 1 }
+         symbols && /^};/ { print "    override key <I253> { [ U03B2 ] };"
+                            print "    override key <I254> { [ UFFFD ] };"; symbols = 0 }
+         { print }' "$E2E_DIR/keymap.xkb" >"$E2E_DIR/keymap_greek.xkb"
+    xkbcomp -w 0 "$E2E_DIR/keymap_greek.xkb" "$DISPLAY" || e2e_fail "the keyboard map with β was not loaded"
+}
+# name_as TEXT SHOT: types TEXT over the experiment's name, waits until the
+# file holds it and saves a screenshot as $E2E_DIR/SHOT.png. Control+A is
+# held for a few frames: a key pressed and released between two frames is
+# not seen.
+name_as() {
+    e2e_click "$window" "$NAME_X" "$NAME_Y"
+    xdotool windowfocus --sync "$window" keydown ctrl+a sleep 0.2 keyup ctrl+a
+    LC_ALL=C.UTF-8 e2e_type "$window" "$1"
+    e2e_keys "$window" Return
+    e2e_wait_for 10 grep -qF "\"name\":\"$1\"" "$(kst_file)"
+    xdotool mousemove --window "$window" 700 650
+    shot "$2" >/dev/null
+}
+bind_spare_keys
+e2e_click "$window" "$EXPLORER_X" "$METADATA_Y"
+name_as "�-actin" name_fallback
+name_as "β-actin" name_greek
+check differ "$E2E_DIR/name_fallback.png" "$E2E_DIR/name_greek.png" $NAME_BOX 20 ||
+    e2e_fail "\"β-actin\" is drawn as \"�-actin\""
+
 # ------------------------------------------------------------------ step 3
 # The reference box on the first image: one lane per lane of the gel, each
 # ROI on its band, every sum as computed from the file.
