@@ -72,6 +72,10 @@ class Variation:
     specks: tuple = (0, 0)              # dust specks of a few pixels
     jpeg_share: float = 0.0             # 8-bit images stored as JPEG
     max_levels: float = 255.0           # the camera's top, in grey levels
+    strip_share: float = 0.0            # images with one row drawn as a loading-control strip
+    companion_share: float = 0.0        # ... with a fainter row of bands just above or below it
+    blobs: tuple = (0, 0)               # faint blobs off the bands
+    lane_smears: tuple = (0, 0)         # faint smears in the lanes between the rows
 
     @staticmethod
     def wide():
@@ -188,6 +192,7 @@ class Layout:
     all_rows: np.ndarray  # the same with the ladder's own bands, sorted
     peak_amp: float     # the largest band amplitude drawn (signal units)
     saturating: bool    # some bands were drawn beyond the top of the range
+    strips: list = field(default_factory=list)  # Strip records, cut into lanes by finish_strips
 
 
 def draw_bands(rng, var, sig, mask, ladder=None):
@@ -198,10 +203,13 @@ def draw_bands(rng, var, sig, mask, ladder=None):
     h, w = sig.shape
     n_lanes = int(rng.integers(var.lanes[0], var.lanes[1] + 1))
     fill = u(rng, var.band_fill)
+    strip = var.strip_share > 0 and rng.random() < var.strip_share
     left = u(rng, (0.02, 0.12)) * w
     # The right margin leaves room for the detection flow, which ignores
-    # outlines that start within one band width of the right edge.
-    right_min = 1.35 * fill / (n_lanes + 1.35 * fill)
+    # outlines that start within one band width of the right edge (a strip's
+    # bands are as wide as the lane pitch).
+    margin_fill = max(fill, 1.0) if strip else fill
+    right_min = 1.35 * margin_fill / (n_lanes + 1.35 * margin_fill)
     right = u(rng, (right_min + 0.01, right_min + 0.12)) * w
     pitch = (w - left - right) / n_lanes
     bw_base = fill * pitch
@@ -236,22 +244,43 @@ def draw_bands(rng, var, sig, mask, ladder=None):
 
     # Rows of every lane first, then the ladder's own bands; each row draws
     # its amplitude and band height as it comes.
-    rows = [(r, y_row, None) for r, y_row in enumerate(rows_y)]
+    rows = [(r, y_row, None, 1.0) for r, y_row in enumerate(rows_y)]
+    strip_row = int(rng.integers(len(rows_y))) if strip and len(rows_y) else None
+    strip_bh = bh_base * u(rng, (1.0, 1.4)) if strip_row is not None else 0.0
+    if strip_row is not None and rng.random() < var.companion_share:
+        # a fainter row of bands a little above or below the strip
+        faint_bh = bh_base * u(rng, (0.6, 1.0))
+        d = max(u(rng, (1.3, 2.6)) * strip_bh, 0.5 * (strip_bh + faint_bh) + 4.0)
+        y = rows_y[strip_row] + (d if rng.random() < 0.5 else -d)
+        others = [t for i, t in enumerate(rows_y) if i != strip_row]
+        if top - bh_base < y < bottom + bh_base and all(abs(y - t) > 2.0 * bh_base for t in others):
+            rows.append((len(rows_y), y, None, u(rng, (0.1, 0.45))))
     if ladder is not None:
         lane_l, factor, extra = ladder
-        taken = list(rows_y)
+        taken = [y for _, y, _, _ in rows]
+        base = len(rows)
         for k in range(extra):  # ladder-only bands, away from every row
             y = u(rng, (top, bottom))
             if all(abs(y - t) > 1.6 * bh_base for t in taken):
                 taken.append(y)
-                rows.append((len(rows_y) + k, y, lane_l))
+                rows.append((base + k, y, lane_l, 1.0))
 
-    all_rows = np.sort(np.array([y for _, y, _ in rows]))
+    all_rows = np.sort(np.array([y for _, y, _, _ in rows]))
     bands = []
+    strips = []
     peak = 0.0
-    for r, y_row, only_lane in rows:
-        row_amp = u(rng, var.row_amp)
+    for r, y_row, only_lane, row_factor in rows:
+        row_amp = u(rng, var.row_amp) * row_factor
         row_bh = bh_base * u(rng, (0.7, 1.3))
+        if r == strip_row:
+            amp = u(rng, var.amplitude) * row_amp * contrast
+            amp = max(amp, var.amplitude[0] * contrast)
+            if saturating:
+                amp *= u(rng, (1.5, 4.0))
+            st = draw_strip(rng, sig, r, centres, y_row, strip_bh, smile, tilt, amp)
+            strips.append(st)
+            peak = max(peak, amp)
+            continue
         for lane, cx in enumerate(centres):
             if only_lane is not None and lane != only_lane:
                 continue
@@ -289,7 +318,110 @@ def draw_bands(rng, var, sig, mask, ladder=None):
                     yy2, xx2 = np.mgrid[sy0:sy1, sx0:sx1].astype(np.float32)
                     fx = np.exp(-np.abs((xx2 - cx) / (bw / 2)) ** 4)
                     sig[sy0:sy1, sx0:sx1] += amp * u(rng, (0.08, 0.3)) * fx * np.exp(-(yy2 - sy0) / length)
-    return bands, Layout(centres, bw_base, bh_base, rows_y, all_rows, peak, saturating)
+    return bands, Layout(centres, bw_base, bh_base, rows_y, all_rows, peak, saturating, strips)
+
+
+@dataclass
+class Strip:
+    """A loading-control row drawn as one strip across the lanes, before it
+    is cut into one band per lane (finish_strips)."""
+    row: int
+    x0: int             # the strip's window in the image
+    y0: int
+    mask: np.ndarray    # bool, where the strip reaches half of its lane's level
+    profile: np.ndarray  # its level along x through the row (relative, before the amplitude)
+    amp: float          # the amplitude in signal units
+    centres: list       # lane centres
+    dips: list          # per pair of neighbouring lanes: x of the dip's bottom
+
+
+def draw_strip(rng, sig, r, centres, y_row, bh, smile, tilt, amp):
+    """A row whose neighbouring bands touch or merge into one strip: each
+    lane has a level of its own (its plateau), and between two lanes the
+    strip dips by 0..30 % of the band's height (not at all on some pairs),
+    where it also gets a little thinner. Adds the signal into `sig`; the
+    mask is cut into lanes later, once the saturation is known."""
+    h, w = sig.shape
+    n = len(centres)
+    pitch = (centres[-1] - centres[0]) / max(1, n - 1) if n > 1 else 0.1 * w
+    level = [u(rng, (0.7, 1.0)) for _ in range(n)]
+    heights = [bh * u(rng, (0.9, 1.1)) for _ in range(n)]
+    jitter = [rng.normal(0, 0.04 * bh) for _ in range(n)]
+    ends = (u(rng, (0.4, 0.5)) * pitch, u(rng, (0.4, 0.5)) * pitch, u(rng, (3.0, 8.0)))
+    q = u(rng, (2.0, 5.0))
+    x0, x1 = int(max(0, centres[0] - pitch)), int(min(w, centres[-1] + pitch + 1))
+    xs = np.arange(x0, x1, dtype=np.float32)
+    plateau = np.full(xs.shape, level[0], np.float32)
+    dip = np.zeros(xs.shape, np.float32)
+    pinch = np.zeros(xs.shape, np.float32)
+    dips = []
+    for k in range(n - 1):
+        b = 0.5 * (centres[k] + centres[k + 1]) + rng.normal(0, 0.03 * pitch)
+        tw = u(rng, (0.05, 0.2)) * pitch
+        step = np.clip((xs - (b - tw)) / (2 * tw), 0, 1)
+        step = step * step * (3 - 2 * step)
+        plateau += (level[k + 1] - level[k]) * step
+        depth = 0.0 if rng.random() < 0.25 else u(rng, (0.03, 0.3))
+        bump = np.exp(-((xs - b) / (u(rng, (0.03, 0.12)) * pitch)) ** 2)
+        dip += depth * min(level[k], level[k + 1]) * bump
+        pinch += min(0.45, depth * u(rng, (0.0, 1.5))) * bump
+        dips.append(b)
+    ends_fall = np.ones(xs.shape, np.float32)
+    left, right = xs < centres[0], xs > centres[-1]
+    ends_fall[left] = np.exp(-np.log(2) * ((centres[0] - xs[left]) / ends[0]) ** ends[2])
+    ends_fall[right] = np.exp(-np.log(2) * ((xs[right] - centres[-1]) / ends[1]) ** ends[2])
+    profile = (plateau - dip) * ends_fall
+    # vertical centre and height along x, between the lanes' own
+    rel = (xs - w / 2) / (w / 2)
+    cy = y_row + smile * rel * rel + tilt * rel + np.interp(xs, centres, jitter)
+    half = 0.5 * np.interp(xs, centres, heights) * (1.0 - pinch)
+    y0, y1 = int(max(0, y_row - 2.5 * bh - abs(smile) - abs(tilt))), int(min(h, y_row + 2.5 * bh + abs(smile) + abs(tilt) + 1))
+    yy = np.arange(y0, y1, dtype=np.float32)[:, None]
+    v = np.abs(yy - cy[None, :]) / half[None, :]
+    fy = np.exp(-np.log(2) * v ** q)
+    sig[y0:y1, x0:x1] += amp * profile[None, :] * fy
+    lane_of = np.searchsorted(np.array(dips, np.float32), xs) if dips else np.zeros(xs.shape, int)
+    own = np.array(level, np.float32)[lane_of]
+    inside = (v <= 1.0) & (profile[None, :] >= 0.5 * own[None, :])
+    return Strip(r, x0, y0, inside, profile, amp, list(centres), dips)
+
+
+def finish_strips(lay, mask, bands, clip, net_scale, rng):
+    """Cuts every strip into one band per lane and adds them to `mask` and
+    `bands`. `clip` is the top of the range in signal units (saturation
+    flattens the strip and can fill its dips). The cut is a background gap of
+    1.5 .. 2.5 pixels at the network's scale: at the bottom of the visible
+    dip between two lanes, or, where the strip does not dip there, halfway
+    between the lanes' centres (the lane pitch of the rest of the row)."""
+    for st in lay.strips:
+        seen = np.minimum(st.profile * st.amp, clip)
+        xs = np.arange(st.x0, st.x0 + len(st.profile), dtype=np.float32)
+        cw = max(1.0, u(rng, (1.5, 2.5)) / net_scale)
+        cuts = []
+        for k in range(len(st.centres) - 1):
+            a, b = st.centres[k], st.centres[k + 1]
+            span = (xs > a + 0.2 * (b - a)) & (xs < b - 0.2 * (b - a))
+            i = np.flatnonzero(span)
+            x_cut = 0.5 * (a + b)
+            if len(i):
+                lo = i[np.argmin(seen[i])]
+                shoulder = min(seen[np.argmin(np.abs(xs - a))], seen[np.argmin(np.abs(xs - b))])
+                if shoulder > 0 and shoulder - seen[lo] >= 0.02 * shoulder:
+                    x_cut = float(xs[lo])
+            cuts.append(x_cut)
+        m = st.mask.copy()
+        for c in cuts:
+            m[:, np.abs(xs + 0.5 - c) < 0.5 * cw] = False
+        edges = [-np.inf] + cuts + [np.inf]
+        for lane in range(len(st.centres)):
+            cols = (xs >= edges[lane]) & (xs < edges[lane + 1])
+            part = m & cols[None, :]
+            if not part.any():
+                continue
+            ys, xx = np.nonzero(part)
+            bands.append(Band(st.row, lane, (st.x0 + int(xx.min()), st.y0 + int(ys.min()),
+                                             st.x0 + int(xx.max()), st.y0 + int(ys.max()))))
+        mask[st.y0:st.y0 + m.shape[0], st.x0:st.x0 + m.shape[1]] |= m
 
 
 def generate(rng, var=None):
@@ -301,6 +433,8 @@ def generate(rng, var=None):
     sig = background(rng, h, w).astype(np.float32)
     mask = np.zeros((h, w), dtype=bool)
     bands, lay = draw_bands(rng, var, sig, mask)
+    if lay.strips:
+        finish_strips(lay, mask, bands, 1.0 if lay.saturating else np.inf, min(1024.0 / w, 1024.0 / h), rng)
 
     scale = max(w, h) / 1024.0
     if rng.random() < 0.5:
@@ -357,23 +491,41 @@ def add_slab(rng, levels, peak, lay):
 
 
 def draw_wells(rng, levels, lay, y_top, height, peak):
-    """A comb row: one sharp-edged slot over every lane, filled a little
-    brighter or darker than the gel, often with a bright rim."""
+    """A comb row: one sharp-edged rectangular slot over every lane. The slot
+    holds less stain than the gel (or about as much); its rims, and most of
+    all its bottom edge, are brighter than the gel, in stained gels often as
+    bright as the bands; some wells hold a faint smear of DNA that rises
+    towards their bottom and trails a little way into the lane."""
     h, w = levels.shape
-    fill = u(rng, (-0.25, 0.5)) * peak
-    rim = u(rng, (0.0, 0.8)) * peak
-    rim_px = u(rng, (1.0, 2.5))
+    px = max(1.0, max(h, w) / 1024.0)  # one pixel at the network's scale
+    fill = u(rng, (-0.3, 0.15)) * peak
+    rim = u(rng, (0.15, 1.2)) * peak
+    bottom = rim * u(rng, (1.0, 2.0))
+    rim_px = u(rng, (0.8, 2.5)) * px
+    bottom_px = rim_px * u(rng, (1.0, 2.0))
+    dna = rng.random() < 0.4
     width = lay.bw * u(rng, (0.85, 1.1))
     for cx in lay.centres:
         x0, x1 = cx - width / 2, cx + width / 2
+        y1 = y_top + height
         gx0, gx1 = int(max(0, x0 - 3)), int(min(w, x1 + 4))
-        gy0, gy1 = int(max(0, y_top - 3)), int(min(h, y_top + height + 4))
+        gy0 = int(max(0, y_top - 3))
+        gy1 = int(min(h, y1 + 4 + (3.0 * height if dna else 0.0)))
         if gx1 <= gx0 or gy1 <= gy0:
             continue
-        outer = rect_field(gy1 - gy0, gx1 - gx0, x0 - gx0, y_top - gy0, x1 - gx0, y_top + height - gy0, 0.5)
-        inner = rect_field(gy1 - gy0, gx1 - gx0, x0 - gx0 + rim_px, y_top - gy0 + rim_px,
-                           x1 - gx0 - rim_px, y_top + height - gy0 - rim_px, 0.5)
-        levels[gy0:gy1, gx0:gx1] += fill * outer + rim * (outer - inner)
+        gh, gw = gy1 - gy0, gx1 - gx0
+        outer = rect_field(gh, gw, x0 - gx0, y_top - gy0, x1 - gx0, y1 - gy0, 0.5)
+        inner = rect_field(gh, gw, x0 - gx0 + rim_px, y_top - gy0 + rim_px, x1 - gx0 - rim_px, y1 - gy0 - bottom_px, 0.5)
+        base = rect_field(gh, gw, x0 - gx0 + rim_px, y1 - gy0 - bottom_px, x1 - gx0 - rim_px, y1 - gy0, 0.5)
+        k = u(rng, (0.7, 1.0))
+        add = fill * inner + k * rim * (outer - inner - base) + k * bottom * base
+        if dna:
+            yy = np.arange(gy0, gy1, dtype=np.float32)[:, None] + 0.5
+            rise = np.clip((yy - y_top) / max(1.0, height), 0, 1) ** 2
+            trail = np.where(yy > y1, np.exp(-(yy - y1) / max(1.0, height)), 0.0)
+            lane = rect_field(gh, gw, x0 - gx0 + rim_px, 0, x1 - gx0 - rim_px, gh, 0.5)
+            add += u(rng, (0.1, 0.5)) * peak * lane * (inner * rise + trail)
+        levels[gy0:gy1, gx0:gx1] += add
 
 
 def place_combs(rng, var, levels, lay, peak):
@@ -392,11 +544,68 @@ def place_combs(rng, var, levels, lay, peak):
     # free spans between band rows (with smile and tilt, rows are not flat:
     # keep a margin of a band height on both sides)
     edges = list(lay.all_rows) + [h - lay.bh]
-    spans = [(edges[i] + 1.5 * lay.bh, edges[i + 1] - 1.5 * lay.bh) for i in range(len(edges) - 1)]
+    spans = [(edges[i] + 1.2 * lay.bh, edges[i + 1] - 1.2 * lay.bh) for i in range(len(edges) - 1)]
     spans = [(a, b) for a, b in spans if b - a > height + 2]
     if spans:
         a, b = spans[int(rng.integers(len(spans)))]
         draw_wells(rng, levels, lay, u(rng, (a, b - height)), height, peak)
+
+
+def clear_of(mask, x0, y0, x1, y1):
+    """True when no band pixel lies in the window (clipped to the image)."""
+    h, w = mask.shape
+    x0, y0, x1, y1 = max(0, int(x0)), max(0, int(y0)), min(w, int(x1) + 1), min(h, int(y1) + 1)
+    return x1 <= x0 or y1 <= y0 or not mask[y0:y1, x0:x1].any()
+
+
+def add_blobs(rng, levels, mask, count, peak, lay, net_scale):
+    """Faint blobs off the bands: small spots of one to five pixels at the
+    network's scale and wider, fainter patches, round or taller than wide
+    (never flat like a band), a band height or more away from every band."""
+    h, w = levels.shape
+    for _ in range(count):
+        if rng.random() < 0.6:
+            r = u(rng, (1.0, 5.0)) / net_scale
+            amp = u(rng, (0.08, 0.7)) * peak
+        else:
+            r = u(rng, (0.3, 1.2)) * lay.bh
+            amp = u(rng, (0.04, 0.3)) * peak
+        ry = r * u(rng, (0.8, 2.0))
+        cx, cy = rng.uniform(0, w), rng.uniform(0, h)
+        if rng.random() < 0.15:
+            amp = -0.5 * amp
+        gap = lay.bh
+        if not clear_of(mask, cx - 2.5 * r - gap, cy - 2.5 * ry - gap, cx + 2.5 * r + gap, cy + 2.5 * ry + gap):
+            continue
+        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
+        y0, y1 = int(max(0, cy - 3 * ry)), int(min(h, cy + 3 * ry + 1))
+        if x1 <= x0 or y1 <= y0:
+            continue
+        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
+        d2 = ((xx + 0.5 - cx) / r) ** 2 + ((yy + 0.5 - cy) / ry) ** 2
+        levels[y0:y1, x0:x1] += amp * np.exp(-d2)
+
+
+def add_lane_smears(rng, levels, mask, count, peak, lay):
+    """Faint smears down a lane between the rows of bands (protein that ran
+    through the lane), a band height or more away from every band."""
+    h, w = levels.shape
+    for _ in range(count):
+        cx = lay.centres[int(rng.integers(len(lay.centres)))]
+        half = 0.5 * lay.bw * u(rng, (0.4, 0.8))
+        length = u(rng, (2.0, 6.0)) * lay.bh
+        y0 = rng.uniform(0, h)
+        y1 = min(float(h), y0 + length)
+        if not clear_of(mask, cx - half, y0 - lay.bh, cx + half, y1 + lay.bh):
+            continue
+        xa, xb, ya, yb = int(max(0, cx - half)), int(min(w, cx + half + 1)), int(y0), int(y1)
+        if xb <= xa or yb <= ya:
+            continue
+        yy, xx = np.mgrid[ya:yb, xa:xb].astype(np.float32)
+        fx = np.exp(-np.abs((xx - cx) / half) ** 4)
+        t = (yy - y0) / max(1.0, length)
+        fy = np.sin(np.pi * np.clip(t, 0, 1)) ** u(rng, (0.5, 2.0))
+        levels[ya:yb, xa:xb] += u(rng, (0.04, 0.3)) * peak * fx * fy
 
 
 def add_lettering(rng, levels, peak, lay):
@@ -476,10 +685,17 @@ def generate_imager(rng, var):
     levels = sig * np.float32(gain)
     bg = u(rng, var.background_levels)
     levels += bg + smooth_field(rng, h, w, int(rng.integers(3, 9)), u(rng, (0.0, 0.5)) * max(1.0, bg))
+    top = var.max_levels
+    clip = u(rng, (0.6, 1.0)) * top if lay.saturating else top
+    net_scale = min(1024.0 / w, 1024.0 / h)
+    if lay.strips:
+        finish_strips(lay, mask, bands, max(1e-6, clip - bg) / gain, net_scale, rng)
     if rng.random() < var.slab_share:
         add_slab(rng, levels, peak, lay)
     if var.wells_share > 0:
         place_combs(rng, var, levels, lay, peak)
+    add_blobs(rng, levels, mask, int(rng.integers(var.blobs[0], var.blobs[1] + 1)), peak, lay, net_scale)
+    add_lane_smears(rng, levels, mask, int(rng.integers(var.lane_smears[0], var.lane_smears[1] + 1)), peak, lay)
     if rng.random() < var.lettering_share:
         add_lettering(rng, levels, peak, lay)
     scale = max(w, h) / 1024.0
@@ -491,10 +707,9 @@ def generate_imager(rng, var):
     sd = np.sqrt(read * read + shot * np.maximum(levels, 0.0))
     levels += rng.normal(0, 1, levels.shape).astype(np.float32) * sd
     sixteen = rng.random() < var.sixteen_bit_share
-    top = var.max_levels
     add_hot_pixels(rng, levels, u(rng, var.hot_pixels), top)
     if lay.saturating:
-        np.minimum(levels, u(rng, (0.6, 1.0)) * top, out=levels)
+        np.minimum(levels, clip, out=levels)
     levels = np.clip(levels, 0.0, top)
     dark_stored = rng.random() < var.stored_dark_share
     if sixteen:
@@ -520,7 +735,7 @@ def blot(**changes):
                 row_amp=(0.7, 1.0), smile=0.4, tilt=0.4, missing_band_share=0.0, min_band_net_px=5.0,
                 saturating_share=0.1, sixteen_bit_share=0.8, peak_levels=(40.0, 150.0), stored_dark_share=0.3,
                 slab_share=0.3, ladder_share=0.25, lettering_share=0.3, hot_pixels=(0.0, 30.0), specks=(0, 10),
-                jpeg_share=0.3)
+                jpeg_share=0.3, blobs=(0, 30), lane_smears=(0, 6))
     base.update(changes)
     return Variation(**base)
 
@@ -532,19 +747,28 @@ def agarose(**changes):
                 saturating_share=0.15, sixteen_bit_share=0.3, peak_levels=(30.0, 200.0),
                 background_levels=(2.0, 40.0), wells_share=1.0, second_comb_share=0.6, slab_share=0.8,
                 ladder_share=0.6, lettering_share=0.5, rows_top=0.15, hot_pixels=(0.0, 20.0), specks=(0, 15),
-                jpeg_share=0.4)
+                jpeg_share=0.4, blobs=(0, 30), lane_smears=(0, 6))
     base.update(changes)
     return Variation(**base)
+
+
+# 16-bit blots whose grey copy stays at 25 or less
+DIM = dict(peak_levels=(10.0, 16.0), background_levels=(0.0, 5.0), read_noise=(0.2, 1.0), shot_noise=(0.0, 0.3),
+           sixteen_bit_share=1.0, stored_dark_share=0.0, hot_pixels=(0.0, 0.0), specks=(0, 0), lettering_share=0.0,
+           saturating_share=0.0, max_levels=25.0)
+# one row of every image is a loading-control strip, often with a fainter row near it
+STRIP = dict(strip_share=1.0, companion_share=0.7, lanes=(5, 16), rows=(1, 3), band_aspect=(0.15, 0.45),
+             ladder_share=0.0, saturating_share=0.4)
 
 
 def condition(name, rng):
     """The variation of one named condition; "specks" picks a blot or an
     agarose gel with `rng`."""
     if name == "dim_blot":
-        # 16-bit blots whose grey copy stays at 25 or less
-        return blot(peak_levels=(10.0, 16.0), background_levels=(0.0, 5.0), read_noise=(0.2, 1.0),
-                    shot_noise=(0.0, 0.3), sixteen_bit_share=1.0, stored_dark_share=0.0, hot_pixels=(0.0, 0.0),
-                    specks=(0, 0), lettering_share=0.0, saturating_share=0.0, max_levels=25.0)
+        return blot(**DIM)
+    if name == "strip":
+        # loading-control blots, a third of them dim
+        return blot(**{**STRIP, **(DIM if rng.random() < 0.35 else {})})
     if name == "blot":
         return blot()
     if name == "agarose":
@@ -559,7 +783,7 @@ def condition(name, rng):
     raise ValueError("unknown condition " + name)
 
 
-CONDITIONS = ("dim_blot", "blot", "agarose", "specks", "wide")
+CONDITIONS = ("dim_blot", "blot", "agarose", "specks", "strip", "wide")
 
 
 def gray8(raw, invert=True):

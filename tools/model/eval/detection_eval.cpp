@@ -1,16 +1,20 @@
 // Scores the band detection flow on folders of synthetic gels written by
 // make_eval_set.py (one folder per kind of image): for every row of bands,
 // the leftmost band is drawn as the reference and the regions the flow
-// returns are matched one-to-one with the true bands of the other lanes (a
-// match needs a box IoU of at least 0.5). Prints recall and precision of the
-// network path and of the threshold path per folder, then a table of the
-// network's figures per folder.
+// returns are matched one-to-one with the true bands of the other lanes,
+// under two rules: a box IoU of at least 0.5, and the region's centre lying
+// inside the true box. Prints recall and precision of the network path and
+// of the threshold path per folder, then a table of the network's figures
+// per folder beside those of the true boxes.
 //
 //     kst_detection_eval [--model MODEL.onnx] FOLDER...
 //
-// Without --model the embedded model is scored.
+// Without --model the embedded model is scored. With KST_EVAL_DUMP set, every
+// row with a missed band or a region that matches nothing is printed, each
+// line led by the image's file name and the path that ran.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include <iterator>
 #include <span>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,49 +106,83 @@ Box box_of(const Region& r) {
     return Box{r.x, r.y, std::int64_t{r.x} + r.width, std::int64_t{r.y} + r.height};
 }
 
+double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 0.0; }
+
 struct Score {
-    std::size_t truth = 0, found = 0, detections = 0, correct = 0;
+    std::size_t truth = 0, detections = 0;
+    std::size_t found_iou = 0, found_centre = 0;  // true bands matched; each match is one correct region
     double seconds = 0.0;
 
     void add(const Score& o) {
         truth += o.truth;
-        found += o.found;
         detections += o.detections;
-        correct += o.correct;
+        found_iou += o.found_iou;
+        found_centre += o.found_centre;
         seconds += o.seconds;
     }
     void print(const char* name) const {
-        std::printf("%-28s recall %.4f (%zu/%zu)  precision %.4f (%zu/%zu)  %.1f s\n", name,
-                    truth ? double(found) / double(truth) : 0.0, found, truth,
-                    detections ? double(correct) / double(detections) : 0.0, correct, detections, seconds);
+        std::printf("%-28s IoU recall %.4f (%zu/%zu) precision %.4f (%zu/%zu)  centre recall %.4f (%zu) precision %.4f"
+                    "  %.1f s\n",
+                    name, ratio(found_iou, truth), found_iou, truth, ratio(found_iou, detections), found_iou,
+                    detections, ratio(found_centre, truth), found_centre, ratio(found_centre, detections), seconds);
     }
 };
 
-// Greedy one-to-one matching, best IoU first.
-Score score_row(const std::vector<Region>& regions, const std::vector<Box>& truth) {
-    Score s;
-    s.truth = truth.size();
-    s.detections = regions.size() > 0 ? regions.size() - 1 : 0;  // the reference copy is not a detection
+// Greedy one-to-one matching of the regions (the reference copy, index 0,
+// left out) with the true boxes: the pairs that `key` accepts are taken
+// best first (lowest key). Returns the number of matches.
+template <class Key>
+std::size_t match(const std::vector<Region>& regions, const std::vector<Box>& truth, Key key) {
     struct Pair {
-        double iou;
+        double key;
         std::size_t d, t;
     };
     std::vector<Pair> pairs;
     for (std::size_t d = 1; d < regions.size(); ++d)
         for (std::size_t t = 0; t < truth.size(); ++t)
-            if (const double v = iou(box_of(regions[d]), truth[t]); v >= 0.5) pairs.push_back({v, d, t});
-    std::ranges::sort(pairs, std::greater{}, &Pair::iou);
+            if (const std::optional<double> k = key(box_of(regions[d]), truth[t])) pairs.push_back({*k, d, t});
+    std::ranges::stable_sort(pairs, {}, &Pair::key);
     std::vector<bool> used_d(regions.size()), used_t(truth.size());
+    std::size_t matched = 0;
     for (const Pair& p : pairs) {
         if (used_d[p.d] || used_t[p.t]) continue;
         used_d[p.d] = used_t[p.t] = true;
-        ++s.found;
+        ++matched;
     }
-    s.correct = s.found;
-    return s;
+    return matched;
 }
 
-Score score_gel(const ImageData& image, const Gel& gel) {
+// A box IoU of at least 0.5, the highest first.
+std::optional<double> iou_key(const Box& d, const Box& t) {
+    const double v = iou(d, t);
+    return v >= 0.5 ? std::optional(-v) : std::nullopt;
+}
+
+// The region's centre inside the true box (its edges included), the one
+// nearest the box's centre first.
+std::optional<double> centre_key(const Box& d, const Box& t) {
+    const double cx = 0.5 * double(d.x0 + d.x1), cy = 0.5 * double(d.y0 + d.y1);
+    if (cx < double(t.x0) || cx > double(t.x1) || cy < double(t.y0) || cy > double(t.y1)) return std::nullopt;
+    return std::hypot(cx - 0.5 * double(t.x0 + t.x1), cy - 0.5 * double(t.y0 + t.y1));
+}
+
+void dump_row(const std::string& who, int row, const Region& ref, const std::vector<Box>& truth,
+              const std::vector<Region>& regions, const Score& s) {
+    const char* w = who.c_str();
+    std::printf("%s: row %d ref %u,%u %ux%u found %zu (IoU) %zu (centre) of %zu in %zu regions\n", w, row, ref.x,
+                ref.y, ref.width, ref.height, s.found_iou, s.found_centre, s.truth, s.detections);
+    std::printf("%s:   truth:", w);
+    for (const Box& b : truth)
+        std::printf(" [%lld,%lld %lldx%lld]", (long long)b.x0, (long long)b.y0, (long long)(b.x1 - b.x0),
+                    (long long)(b.y1 - b.y0));
+    std::printf("\n%s:   found:", w);
+    for (std::size_t i = 1; i < regions.size(); ++i)
+        std::printf(" [%u,%u %ux%u]", regions[i].x, regions[i].y, regions[i].width, regions[i].height);
+    std::printf("\n");
+}
+
+// `who` names the image and the path in the dump lines.
+Score score_gel(const ImageData& image, const Gel& gel, const std::string& who) {
     std::map<int, std::vector<Band>> rows;
     for (const Band& b : gel.bands) rows[b.row].push_back(b);
     Score total;
@@ -160,28 +199,45 @@ Score score_gel(const ImageData& image, const Gel& gel) {
         for (std::size_t i = 1; i < bands.size(); ++i) truth.push_back(bands[i].box);
         const auto start = std::chrono::steady_clock::now();
         const std::vector<Region> regions = image.roi_detection(ref);
-        Score s = score_row(regions, truth);
-        if (std::getenv("KST_EVAL_DUMP") != nullptr && s.found < s.truth) {
-            std::printf("row %d ref %u,%u %ux%u found %zu/%zu of %zu regions\n  truth:", row, ref.x, ref.y, ref.width,
-                        ref.height, s.found, s.truth, s.detections);
-            for (const Box& b : truth) std::printf(" [%lld,%lld %lldx%lld]", (long long)b.x0, (long long)b.y0, (long long)(b.x1 - b.x0), (long long)(b.y1 - b.y0));
-            std::printf("\n  found:");
-            for (std::size_t i = 1; i < regions.size(); ++i) std::printf(" [%u,%u %ux%u]", regions[i].x, regions[i].y, regions[i].width, regions[i].height);
-            std::printf("\n");
-        }
+        Score s;
         s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        s.truth = truth.size();
+        s.detections = regions.size() > 0 ? regions.size() - 1 : 0;  // the reference copy is not a detection
+        s.found_iou = match(regions, truth, iou_key);
+        s.found_centre = match(regions, truth, centre_key);
+        const bool all_matched = std::min(s.found_iou, s.found_centre) == std::max(s.truth, s.detections);
+        if (std::getenv("KST_EVAL_DUMP") != nullptr && !all_matched) dump_row(who, row, ref, truth, regions, s);
         total.add(s);
     }
     return total;
 }
 
 // The true band boxes drawn white on black: the threshold path finds them
-// exactly, so the flow's score on it is the best any finder can reach.
+// exactly, so the flow's score on it is the best any finder can reach. A
+// pixel that another box covers too, or that touches another box, stays
+// black, so boxes that touch or overlap stay apart as outlines.
 ImageData truth_image(const DecodedImage& like, const Gel& gel) {
-    std::vector<std::uint8_t> px(std::size_t{like.width} * like.height, 0);
-    for (const Band& b : gel.bands)
-        for (std::int64_t y = b.box.y0; y <= b.box.y1; ++y)
-            for (std::int64_t x = b.box.x0; x <= b.box.x1; ++x) px[std::size_t(y) * like.width + std::size_t(x)] = 255;
+    const std::int64_t w = like.width, h = like.height;
+    std::vector<std::int32_t> owner(std::size_t(w * h), 0);  // 0 no box, k + 1 box k alone, -1 several
+    for (std::size_t k = 0; k < gel.bands.size(); ++k) {
+        const Box& b = gel.bands[k].box;
+        for (std::int64_t y = std::max<std::int64_t>(0, b.y0); y <= std::min(b.y1, h - 1); ++y)
+            for (std::int64_t x = std::max<std::int64_t>(0, b.x0); x <= std::min(b.x1, w - 1); ++x) {
+                std::int32_t& o = owner[std::size_t(y * w + x)];
+                o = o == 0 ? std::int32_t(k + 1) : -1;
+            }
+    }
+    const auto touches_other = [&](std::int64_t x, std::int64_t y, std::int32_t own) {
+        for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(y + 1, h - 1); ++ny)
+            for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(x + 1, w - 1); ++nx)
+                if (const std::int32_t n = owner[std::size_t(ny * w + nx)]; n != 0 && n != own) return true;
+        return false;
+    };
+    std::vector<std::uint8_t> px(std::size_t(w * h), 0);
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            if (const std::int32_t o = owner[std::size_t(y * w + x)]; o > 0 && !touches_other(x, y, o))
+                px[std::size_t(y * w + x)] = 255;
     ImageData image;
     image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, like.width, like.height, std::move(px)), false);
     return image;
@@ -212,25 +268,31 @@ std::map<std::string, Score> score_folder(const std::filesystem::path& folder) {
         const Gel gel = read_truth(std::filesystem::path(file).replace_extension(".tsv"));
         ImageData image;
         image.processor.emplace(*decoded, gel.invert);
+        const std::string name = file.filename().string();
         const std::string group = gel.dark_bands ? "dark bands stored" : "light bands stored";
         const std::string polarity = gel.invert ? "read inverted" : "read as stored";
         for (const bool network : {true, false}) {
             settings::set_feature_enabled(Feature::AiBandDetection, network);
-            const Score s = score_gel(image, gel);
             const std::string path = network ? "network" : "threshold";
+            const Score s = score_gel(image, gel, name + " " + path);
             scores[path].add(s);
             scores[path + ", " + group].add(s);
             scores[path + ", " + polarity].add(s);
             scores[path + ", " + std::to_string(gel.bits) + "-bit"].add(s);
         }
-        scores["true boxes (flow limit)"].add(score_gel(truth_image(*decoded, gel), gel));
+        scores["true boxes (flow limit)"].add(score_gel(truth_image(*decoded, gel), gel, name + " true boxes"));
     }
     std::printf("%s: %zu images\n", folder.c_str(), files.size());
     for (const auto& [name, s] : scores) s.print(name.c_str());
     return scores;
 }
 
-double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 0.0; }
+// "recall / precision" under one rule, three decimals.
+std::string figures(const Score& s, std::size_t found) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f / %.3f", ratio(found, s.truth), ratio(found, s.detections));
+    return text;
+}
 
 }  // namespace
 
@@ -250,11 +312,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (model != nullptr ? !load_model_file(model) : !band_detection_model::try_load()) return 1;
-    std::vector<std::pair<std::string, Score>> table;
-    for (const auto& folder : folders) table.emplace_back(folder.filename().string(), score_folder(folder)["network"]);
-    std::printf("\n| set | bands | network recall | network precision |\n| --- | --- | --- | --- |\n");
-    for (const auto& [name, s] : table)
-        std::printf("| %s | %zu | %.3f | %.3f |\n", name.c_str(), s.truth, ratio(s.found, s.truth),
-                    ratio(s.correct, s.detections));
+    struct Row {
+        std::string name;
+        Score network, limit;
+    };
+    std::vector<Row> table;
+    for (const auto& folder : folders) {
+        auto scores = score_folder(folder);
+        table.push_back({folder.filename().string(), scores["network"], scores["true boxes (flow limit)"]});
+    }
+    std::printf("\nrecall / precision of the network path and of the true boxes (flow limit)\n"
+                "| set | bands | IoU >= 0.5 | centre inside | flow limit, IoU | flow limit, centre |\n"
+                "| --- | --- | --- | --- | --- | --- |\n");
+    for (const Row& r : table)
+        std::printf("| %s | %zu | %s | %s | %s | %s |\n", r.name.c_str(), r.network.truth,
+                    figures(r.network, r.network.found_iou).c_str(), figures(r.network, r.network.found_centre).c_str(),
+                    figures(r.limit, r.limit.found_iou).c_str(), figures(r.limit, r.limit.found_centre).c_str());
     return 0;
 }
