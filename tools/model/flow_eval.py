@@ -7,7 +7,8 @@ Runs a checkpoint once per image with PyTorch, turns the band score into the
 binary mask as the program does (bytes, Lanczos-3 back to the image size,
 greater than 128), and replays the detection flow on its connected components
 for every row of bands: position filter, selection (too wide, contained,
-lanes merged), interpolation, one-to-one matching at IoU >= 0.5. It follows
+lanes merged), interpolation, one-to-one matching at IoU >= 0.5 and by
+the region's centre inside the true box. It follows
 the C++ flow closely but not to the pixel (PIL's Lanczos, box containment
 instead of hull containment), so final figures come from kst_detection_eval.
 """
@@ -159,11 +160,30 @@ def iou(a, b):
     return inter / (area(a) + area(b) - inter)
 
 
+def centre_in(d, t):
+    """How far the centre of box d lies from the centre of box t, when it lies inside t (else None)."""
+    cx, cy = 0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3])
+    if t[0] <= cx <= t[2] and t[1] <= cy <= t[3]:
+        return np.hypot(cx - 0.5 * (t[0] + t[2]), cy - 0.5 * (t[1] + t[3]))
+    return None
+
+
+def one_to_one(pairs):
+    """Matches taken best first from (key, detection, truth), lower keys better."""
+    ud, ut = set(), set()
+    for _, d, k in sorted(pairs):
+        if d not in ud and k not in ut:
+            ud.add(d)
+            ut.add(k)
+    return len(ud)
+
+
 def score_gel(boxes, bands, W, H):
+    """(true bands, found by IoU >= 0.5, found by centre inside, regions) over every row."""
     rows = {}
     for r, lane, box in bands:
         rows.setdefault(r, []).append((lane, box))
-    truth_n = found = dets = 0
+    truth_n = found = found_c = dets = 0
     for r, items in rows.items():
         items.sort()
         if len(items) < 2:
@@ -175,19 +195,13 @@ def score_gel(boxes, bands, W, H):
         regions = interpolate([ref] + [(b[0], b[1], b[2] - b[0], b[3] - b[1]) for b in sel])
         regions = [r_ for r_ in regions if r_ is not ref]
         dets += len(regions)
-        pairs = sorted(((iou((g[0], g[1], g[0] + g[2], g[1] + g[3]), t), d, k)
-                        for d, g in enumerate(regions) for k, t in enumerate(truth)), reverse=True)
-        ud, ut = set(), set()
-        for v, d, k in pairs:
-            if v < 0.5:
-                break
-            if d in ud or k in ut:
-                continue
-            ud.add(d)
-            ut.add(k)
-            found += 1
+        det_boxes = [(g[0], g[1], g[0] + g[2], g[1] + g[3]) for g in regions]
+        found += one_to_one([(-v, d, k) for d, g in enumerate(det_boxes) for k, t in enumerate(truth)
+                             for v in [iou(g, t)] if v >= 0.5])
+        found_c += one_to_one([(c, d, k) for d, g in enumerate(det_boxes) for k, t in enumerate(truth)
+                               for c in [centre_in(g, t)] if c is not None])
         truth_n += len(truth)
-    return truth_n, found, dets
+    return truth_n, found, found_c, dets
 
 
 def band_scores(net, gray):
@@ -235,15 +249,15 @@ def main():
             H, W = gray.shape
             d = band_scores(net, gray)
             for bias in a.bias:
-                t, f, dd = score_gel(components(binary_mask(d, bias, (W, H))), bands, W, H)
+                score = score_gel(components(binary_mask(d, bias, (W, H))), bands, W, H)
                 for key in ("all", n):
-                    acc = totals.setdefault((bias, key), [0, 0, 0])
-                    acc[0] += t
-                    acc[1] += f
-                    acc[2] += dd
-        for (bias, key), (t, f, dd) in sorted(totals.items()):
-            print("%s bias %+.2f %-13s recall %.4f precision %.4f (%d/%d, %d)" %
-                  (model, bias, key, f / max(1, t), f / max(1, dd), f, t, dd), flush=True)
+                    acc = totals.setdefault((bias, key), [0, 0, 0, 0])
+                    for i, v in enumerate(score):
+                        acc[i] += v
+        for (bias, key), (t, f, fc, dd) in sorted(totals.items()):
+            print("%s bias %+.2f %-13s IoU recall %.4f precision %.4f  centre recall %.4f precision %.4f (%d/%d, %d)" %
+                  (model, bias, key, f / max(1, t), f / max(1, dd), fc / max(1, t), fc / max(1, dd), f, t, dd),
+                  flush=True)
 
 
 if __name__ == "__main__":

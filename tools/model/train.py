@@ -72,9 +72,12 @@ def apply_levels(x, lo, scale):
     return torch.clamp((x - lo) * scale, CLIP[0], CLIP[1])
 
 
-def conv(cin, cout, stride=1):
-    return nn.Sequential(nn.Conv2d(cin, cout, 3, stride=stride, padding=1, bias=False),
-                         nn.BatchNorm2d(cout), nn.ReLU(inplace=True))
+def conv(cin, cout, stride=1, norm=True):
+    """3 x 3 convolution, batch normalisation and ReLU; without `norm` the
+    convolution has a bias in place of the normalisation (the form the
+    exported graph has once the normalisations are folded in)."""
+    return nn.Sequential(nn.Conv2d(cin, cout, 3, stride=stride, padding=1, bias=not norm),
+                         nn.BatchNorm2d(cout) if norm else nn.Identity(), nn.ReLU(inplace=True))
 
 
 class BandNet(nn.Module):
@@ -88,14 +91,15 @@ class BandNet(nn.Module):
     Nothing runs at full resolution, which is what costs most on a CPU.
     """
 
-    def __init__(self, stem=32, c=(48, 64, 96, 128), d=32):
+    def __init__(self, stem=32, c=(48, 64, 96, 128), d=32, norm=True):
         super().__init__()
-        self.stem = nn.Sequential(conv(CELL * CELL + 1, stem), conv(stem, stem))
+        self.stem = nn.Sequential(conv(CELL * CELL + 1, stem, norm=norm), conv(stem, stem, norm=norm))
         chans = (stem,) + tuple(c)
-        self.down = nn.ModuleList(nn.Sequential(conv(chans[i], chans[i + 1], stride=2), conv(chans[i + 1], chans[i + 1]))
+        self.down = nn.ModuleList(nn.Sequential(conv(chans[i], chans[i + 1], stride=2, norm=norm),
+                                                conv(chans[i + 1], chans[i + 1], norm=norm))
                                   for i in range(len(c)))
         self.lateral = nn.ModuleList(nn.Conv2d(ch, d, 1) for ch in chans)
-        self.refine = nn.ModuleList(conv(d, d) for _ in range(len(c)))
+        self.refine = nn.ModuleList(conv(d, d, norm=norm) for _ in range(len(c)))
         self.head = nn.Conv2d(d, CELL * CELL, 1)
 
     def forward(self, x, valid):
@@ -284,6 +288,22 @@ def load_net(path):
     return net.eval()
 
 
+def weights_from_onnx(net, path):
+    """Loads the convolutions of an exported model (whose normalisations are
+    folded in) into a network built without normalisations."""
+    import onnx
+    from onnx import numpy_helper
+    state = net.state_dict()
+    found = {}
+    for init in onnx.load(path).graph.initializer:
+        if init.name.startswith("net.") and init.name[4:] in state:
+            found[init.name[4:]] = torch.from_numpy(numpy_helper.to_array(init).copy())
+    missing = sorted(set(state) - set(found))
+    if missing:
+        raise SystemExit("%s lacks %s" % (path, ", ".join(missing)))
+    net.load_state_dict(found)
+
+
 def train(a):
     torch.manual_seed(a.seed)
     rng = np.random.default_rng(a.seed)
@@ -295,9 +315,16 @@ def train(a):
     samples = [s for i, s in enumerate(samples) if i not in held]
     print("training images", len(samples), "validation", len(val), "loaded in %.0fs" % (time.time() - start), flush=True)
     arch = {"stem": a.stem, "c": tuple(a.chans), "d": a.dec}
+    if a.init_onnx:  # go on from an exported model: its graph has no normalisations left
+        arch["norm"] = False
     net = BandNet(**arch)
     if a.init:  # go on from an earlier run of the same shape
-        net.load_state_dict(torch.load(a.init, map_location="cpu")["state"])
+        saved = torch.load(a.init, map_location="cpu")
+        arch = saved["arch"]
+        net = BandNet(**arch)
+        net.load_state_dict(saved["state"])
+    elif a.init_onnx:
+        weights_from_onnx(net, a.init_onnx)
     # the saved weights are an exponential average of the trained ones
     averaged = copy.deepcopy(net).eval()
     print("parameters", sum(p.numel() for p in net.parameters()), flush=True)
@@ -370,7 +397,8 @@ def main():
     ap.add_argument("--average", type=float, default=0.999, help="decay of the weights' running average")
     ap.add_argument("--val", type=int, default=20)
     ap.add_argument("--eval-every", type=int, default=500)
-    ap.add_argument("--init")
+    ap.add_argument("--init", help="a checkpoint of an earlier run to go on from")
+    ap.add_argument("--init-onnx", help="an exported model to go on from (trained without normalisations)")
     ap.add_argument("--gap-weight", type=float, default=1.0)
     ap.add_argument("--edge-weight", type=float, default=1.0)
     ap.add_argument("--export")

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "image_processing/band_detection_model.h"
+#include "image_processing/contour_utils.h"
 #include "models/image_data.h"
 #include "models/settings.h"
 
@@ -110,6 +111,7 @@ double ratio(std::size_t a, std::size_t b) { return b ? double(a) / double(b) : 
 
 struct Score {
     std::size_t truth = 0, detections = 0;
+    std::size_t small_off_band = 0;  // the finder's outlines of 40 x 40 pixels or less that touch no true box
     std::size_t found_iou = 0, found_centre = 0;  // true bands matched; each match is one correct region
     double seconds = 0.0;
 
@@ -118,13 +120,16 @@ struct Score {
         detections += o.detections;
         found_iou += o.found_iou;
         found_centre += o.found_centre;
+        small_off_band += o.small_off_band;
         seconds += o.seconds;
     }
     void print(const char* name) const {
         std::printf("%-28s IoU recall %.4f (%zu/%zu) precision %.4f (%zu/%zu)  centre recall %.4f (%zu) precision %.4f"
-                    "  %.1f s\n",
+                    "  %.1f s",
                     name, ratio(found_iou, truth), found_iou, truth, ratio(found_iou, detections), found_iou,
                     detections, ratio(found_centre, truth), found_centre, ratio(found_centre, detections), seconds);
+        if (small_off_band > 0) std::printf("  small off-band outlines %zu", small_off_band);
+        std::printf("\n");
     }
 };
 
@@ -179,6 +184,25 @@ void dump_row(const std::string& who, int row, const Region& ref, const std::vec
     for (std::size_t i = 1; i < regions.size(); ++i)
         std::printf(" [%u,%u %ux%u]", regions[i].x, regions[i].y, regions[i].width, regions[i].height);
     std::printf("\n");
+}
+
+// The network's outlines on the whole image (not only those the flow keeps)
+// that are at most 40 pixels wide and high and overlap no true band box: the
+// specks and faint blobs a finder should leave alone.
+std::size_t small_off_band_outlines(const ImageData& image, const Gel& gel) {
+    auto lock = BAND_DETECTION_MODEL().try_lock();
+    if (!lock || !**lock) return 0;
+    std::size_t n = 0;
+    for (const Contour& c : image.processor->find_bands_ai(***lock)) {
+        const auto b = contour_utils::contour_bounds(c);
+        if (b.max_x - b.min_x >= 40 || b.max_y - b.min_y >= 40) continue;
+        const Box o{b.min_x, b.min_y, b.max_x, b.max_y};
+        const auto overlaps = [&](const Band& t) {
+            return o.x0 <= t.box.x1 && t.box.x0 <= o.x1 && o.y0 <= t.box.y1 && t.box.y0 <= o.y1;
+        };
+        if (std::ranges::none_of(gel.bands, overlaps)) ++n;
+    }
+    return n;
 }
 
 // `who` names the image and the path in the dump lines.
@@ -274,7 +298,8 @@ std::map<std::string, Score> score_folder(const std::filesystem::path& folder) {
         for (const bool network : {true, false}) {
             settings::set_feature_enabled(Feature::AiBandDetection, network);
             const std::string path = network ? "network" : "threshold";
-            const Score s = score_gel(image, gel, name + " " + path);
+            Score s = score_gel(image, gel, name + " " + path);
+            if (network) s.small_off_band = small_off_band_outlines(image, gel);
             scores[path].add(s);
             scores[path + ", " + group].add(s);
             scores[path + ", " + polarity].add(s);
@@ -321,12 +346,14 @@ int main(int argc, char** argv) {
         auto scores = score_folder(folder);
         table.push_back({folder.filename().string(), scores["network"], scores["true boxes (flow limit)"]});
     }
-    std::printf("\nrecall / precision of the network path and of the true boxes (flow limit)\n"
-                "| set | bands | IoU >= 0.5 | centre inside | flow limit, IoU | flow limit, centre |\n"
-                "| --- | --- | --- | --- | --- | --- |\n");
+    std::printf("\nrecall / precision of the network path and of the true boxes (flow limit); the network's\n"
+                "outlines of at most 40 x 40 pixels off the bands\n"
+                "| set | bands | IoU >= 0.5 | centre inside | small off-band outlines | flow limit, IoU |"
+                " flow limit, centre |\n| --- | --- | --- | --- | --- | --- | --- |\n");
     for (const Row& r : table)
-        std::printf("| %s | %zu | %s | %s | %s | %s |\n", r.name.c_str(), r.network.truth,
+        std::printf("| %s | %zu | %s | %s | %zu | %s | %s |\n", r.name.c_str(), r.network.truth,
                     figures(r.network, r.network.found_iou).c_str(), figures(r.network, r.network.found_centre).c_str(),
-                    figures(r.limit, r.limit.found_iou).c_str(), figures(r.limit, r.limit.found_centre).c_str());
+                    r.network.small_off_band, figures(r.limit, r.limit.found_iou).c_str(),
+                    figures(r.limit, r.limit.found_centre).c_str());
     return 0;
 }
