@@ -231,15 +231,21 @@ def shifted_any(t, reach, dim):
     return before, after
 
 
-def loss_weights(target, gap_weight=1.0, edge_weight=1.0, reach=6):
+def loss_weights(target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, reach=6):
     """Per-pixel loss weights. Background pixels with band pixels within
     `reach` on both their left and their right (the narrow gaps between
     neighbouring lanes) count `gap_weight` times, so that the network keeps
     adjacent bands apart; background pixels within `reach` above or below a
     band count `edge_weight` times, so that a band does not run into the smear
-    under it or the band above."""
+    under it or the band above; band pixels within `reach` of the band's left
+    or right end count `side_weight` times, so that a faint band is not found
+    narrower than it is (the detection flow fills a gap between two found
+    bands that is as wide as the reference with an interpolated band)."""
     t = target.bool()
     w = torch.ones(t.shape, dtype=torch.float32)
+    if side_weight > 1.0:
+        left, right = shifted_any(~t, reach, t.dim() - 1)
+        w[(left | right) & t] = side_weight
     if edge_weight > 1.0:
         above, below = shifted_any(t, reach, t.dim() - 2)
         w[(above | below) & ~t] = edge_weight
@@ -249,10 +255,10 @@ def loss_weights(target, gap_weight=1.0, edge_weight=1.0, reach=6):
     return w
 
 
-def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0):
+def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0):
     logit = logits[:, 0]
-    if gap_weight > 1.0 or edge_weight > 1.0:
-        weight = loss_weights(target, gap_weight, edge_weight)
+    if gap_weight > 1.0 or edge_weight > 1.0 or side_weight > 1.0:
+        weight = loss_weights(target, gap_weight, edge_weight, side_weight)
         ce = F.binary_cross_entropy_with_logits(logit, target, weight=weight)
     else:
         ce = F.binary_cross_entropy_with_logits(logit, target)
@@ -339,7 +345,7 @@ def train(a):
         for g in opt.param_groups:
             g["lr"] = lr
         x, valid, y = batch(samples, rng, a.batch, a.crop)
-        loss = loss_fn(full_logits(net, x, valid), y, a.gap_weight, a.edge_weight)
+        loss = loss_fn(full_logits(net, x, valid), y, a.gap_weight, a.edge_weight, a.side_weight)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -401,6 +407,7 @@ def main():
     ap.add_argument("--init-onnx", help="an exported model to go on from (trained without normalisations)")
     ap.add_argument("--gap-weight", type=float, default=1.0)
     ap.add_argument("--edge-weight", type=float, default=1.0)
+    ap.add_argument("--side-weight", type=float, default=1.0)
     ap.add_argument("--export")
     ap.add_argument("--onnx")
     ap.add_argument("--band-bias", type=float, default=0.0)
