@@ -390,25 +390,34 @@ def finish_strips(lay, mask, bands, clip, net_scale, rng):
     """Cuts every strip into one band per lane and adds them to `mask` and
     `bands`. `clip` is the top of the range in signal units (saturation
     flattens the strip and can fill its dips). The cut is a background gap of
-    1.5 .. 2.5 pixels at the network's scale: at the bottom of the visible
-    dip between two lanes, or, where the strip does not dip there, halfway
-    between the lanes' centres (the lane pitch of the rest of the row)."""
+    1.5 .. 2.5 pixels at the network's scale: at the bottom of the dip
+    between two lanes where the strip visibly dips (by 5 % or more), else on
+    the lane pitch of the rest of the row, as the picture shows it: a line
+    through the visible dips, or, with fewer than two, the strip's width
+    between its half-level ends split evenly (through the one dip, if any)."""
     for st in lay.strips:
         seen = np.minimum(st.profile * st.amp, clip)
         xs = np.arange(st.x0, st.x0 + len(st.profile), dtype=np.float32)
         cw = max(1.0, u(rng, (1.5, 2.5)) / net_scale)
-        cuts = []
-        for k in range(len(st.centres) - 1):
+        n = len(st.centres)
+        dips = {}
+        for k in range(n - 1):
             a, b = st.centres[k], st.centres[k + 1]
-            span = (xs > a + 0.2 * (b - a)) & (xs < b - 0.2 * (b - a))
-            i = np.flatnonzero(span)
-            x_cut = 0.5 * (a + b)
+            i = np.flatnonzero((xs > a + 0.2 * (b - a)) & (xs < b - 0.2 * (b - a)))
             if len(i):
                 lo = i[np.argmin(seen[i])]
                 shoulder = min(seen[np.argmin(np.abs(xs - a))], seen[np.argmin(np.abs(xs - b))])
-                if shoulder > 0 and shoulder - seen[lo] >= 0.02 * shoulder:
-                    x_cut = float(xs[lo])
-            cuts.append(x_cut)
+                if shoulder > 0 and shoulder - seen[lo] >= 0.05 * shoulder:
+                    dips[k] = float(xs[lo])
+        if len(dips) >= 2:
+            slope, offset = np.polyfit(np.array(list(dips), np.float64), np.array(list(dips.values())), 1)
+        else:
+            half = xs[seen >= 0.5 * seen.max()]
+            slope = (float(half[-1]) + 1.0 - float(half[0])) / n
+            offset = float(half[0]) + slope
+            for k, x in dips.items():
+                offset = x - slope * k
+        cuts = [dips.get(k, offset + slope * k) for k in range(n - 1)]
         m = st.mask.copy()
         for c in cuts:
             m[:, np.abs(xs + 0.5 - c) < 0.5 * cw] = False
