@@ -31,14 +31,12 @@
 #include "image_processing/contour_utils.h"
 #include "models/image_data.h"
 #include "models/settings.h"
+#include "scoring.h"
 
 namespace {
 
 using namespace kst;
-
-struct Box {
-    std::int64_t x0, y0, x1, y1;  // inclusive pixel bounds
-};
+using eval::Box;
 
 struct Band {
     int row, lane;
@@ -94,15 +92,6 @@ Gel read_truth(const std::filesystem::path& path) {
     return gel;
 }
 
-double iou(const Box& a, const Box& b) {
-    const std::int64_t ix = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) + 1;
-    const std::int64_t iy = std::min(a.y1, b.y1) - std::max(a.y0, b.y0) + 1;
-    if (ix <= 0 || iy <= 0) return 0.0;
-    const double inter = static_cast<double>(ix) * static_cast<double>(iy);
-    const auto area = [](const Box& c) { return static_cast<double>(c.x1 - c.x0 + 1) * static_cast<double>(c.y1 - c.y0 + 1); };
-    return inter / (area(a) + area(b) - inter);
-}
-
 Box box_of(const Region& r) {
     return Box{r.x, r.y, std::int64_t{r.x} + r.width, std::int64_t{r.y} + r.height};
 }
@@ -132,44 +121,6 @@ struct Score {
         std::printf("\n");
     }
 };
-
-// Greedy one-to-one matching of the regions (the reference copy, index 0,
-// left out) with the true boxes: the pairs that `key` accepts are taken
-// best first (lowest key). Returns the number of matches.
-template <class Key>
-std::size_t match(const std::vector<Region>& regions, const std::vector<Box>& truth, Key key) {
-    struct Pair {
-        double key;
-        std::size_t d, t;
-    };
-    std::vector<Pair> pairs;
-    for (std::size_t d = 1; d < regions.size(); ++d)
-        for (std::size_t t = 0; t < truth.size(); ++t)
-            if (const std::optional<double> k = key(box_of(regions[d]), truth[t])) pairs.push_back({*k, d, t});
-    std::ranges::stable_sort(pairs, {}, &Pair::key);
-    std::vector<bool> used_d(regions.size()), used_t(truth.size());
-    std::size_t matched = 0;
-    for (const Pair& p : pairs) {
-        if (used_d[p.d] || used_t[p.t]) continue;
-        used_d[p.d] = used_t[p.t] = true;
-        ++matched;
-    }
-    return matched;
-}
-
-// A box IoU of at least 0.5, the highest first.
-std::optional<double> iou_key(const Box& d, const Box& t) {
-    const double v = iou(d, t);
-    return v >= 0.5 ? std::optional(-v) : std::nullopt;
-}
-
-// The region's centre inside the true box (its edges included), the one
-// nearest the box's centre first.
-std::optional<double> centre_key(const Box& d, const Box& t) {
-    const double cx = 0.5 * double(d.x0 + d.x1), cy = 0.5 * double(d.y0 + d.y1);
-    if (cx < double(t.x0) || cx > double(t.x1) || cy < double(t.y0) || cy > double(t.y1)) return std::nullopt;
-    return std::hypot(cx - 0.5 * double(t.x0 + t.x1), cy - 0.5 * double(t.y0 + t.y1));
-}
 
 void dump_row(const std::string& who, int row, const Region& ref, const std::vector<Box>& truth,
               const std::vector<Region>& regions, const Score& s) {
@@ -227,44 +178,15 @@ Score score_gel(const ImageData& image, const Gel& gel, const std::string& who) 
         s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         s.truth = truth.size();
         s.detections = regions.size() > 0 ? regions.size() - 1 : 0;  // the reference copy is not a detection
-        s.found_iou = match(regions, truth, iou_key);
-        s.found_centre = match(regions, truth, centre_key);
+        std::vector<Box> found;
+        for (std::size_t i = 1; i < regions.size(); ++i) found.push_back(box_of(regions[i]));
+        s.found_iou = eval::match(found, truth, eval::iou_key);
+        s.found_centre = eval::match(found, truth, eval::centre_key);
         const bool all_matched = std::min(s.found_iou, s.found_centre) == std::max(s.truth, s.detections);
         if (std::getenv("KST_EVAL_DUMP") != nullptr && !all_matched) dump_row(who, row, ref, truth, regions, s);
         total.add(s);
     }
     return total;
-}
-
-// The true band boxes drawn white on black: the threshold path finds them
-// exactly, so the flow's score on it is the best any finder can reach. A
-// pixel that another box covers too, or that touches another box, stays
-// black, so boxes that touch or overlap stay apart as outlines.
-ImageData truth_image(const DecodedImage& like, const Gel& gel) {
-    const std::int64_t w = like.width, h = like.height;
-    std::vector<std::int32_t> owner(std::size_t(w * h), 0);  // 0 no box, k + 1 box k alone, -1 several
-    for (std::size_t k = 0; k < gel.bands.size(); ++k) {
-        const Box& b = gel.bands[k].box;
-        for (std::int64_t y = std::max<std::int64_t>(0, b.y0); y <= std::min(b.y1, h - 1); ++y)
-            for (std::int64_t x = std::max<std::int64_t>(0, b.x0); x <= std::min(b.x1, w - 1); ++x) {
-                std::int32_t& o = owner[std::size_t(y * w + x)];
-                o = o == 0 ? std::int32_t(k + 1) : -1;
-            }
-    }
-    const auto touches_other = [&](std::int64_t x, std::int64_t y, std::int32_t own) {
-        for (std::int64_t ny = std::max<std::int64_t>(0, y - 1); ny <= std::min(y + 1, h - 1); ++ny)
-            for (std::int64_t nx = std::max<std::int64_t>(0, x - 1); nx <= std::min(x + 1, w - 1); ++nx)
-                if (const std::int32_t n = owner[std::size_t(ny * w + nx)]; n != 0 && n != own) return true;
-        return false;
-    };
-    std::vector<std::uint8_t> px(std::size_t(w * h), 0);
-    for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x)
-            if (const std::int32_t o = owner[std::size_t(y * w + x)]; o > 0 && !touches_other(x, y, o))
-                px[std::size_t(y * w + x)] = 255;
-    ImageData image;
-    image.processor.emplace(DecodedImage::make(PixelLayout::Gray8, like.width, like.height, std::move(px)), false);
-    return image;
 }
 
 bool load_model_file(const char* path) {
@@ -305,7 +227,13 @@ std::map<std::string, Score> score_folder(const std::filesystem::path& folder) {
             scores[path + ", " + polarity].add(s);
             scores[path + ", " + std::to_string(gel.bits) + "-bit"].add(s);
         }
-        scores["true boxes (flow limit)"].add(score_gel(truth_image(*decoded, gel), gel, name + " true boxes"));
+        ImageData truth;
+        std::vector<Box> boxes;
+        for (const Band& b : gel.bands) boxes.push_back(b.box);
+        truth.processor.emplace(DecodedImage::make(PixelLayout::Gray8, decoded->width, decoded->height,
+                                                   eval::truth_pixels(decoded->width, decoded->height, boxes)),
+                                false);
+        scores["true boxes (flow limit)"].add(score_gel(truth, gel, name + " true boxes"));
     }
     std::printf("%s: %zu images\n", folder.c_str(), files.size());
     for (const auto& [name, s] : scores) s.print(name.c_str());
