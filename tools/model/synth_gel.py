@@ -32,6 +32,7 @@ class Gel:
     n_lanes: int = 0
     n_rows: int = 0
     invert: bool = True       # the program's invert setting the image is read with
+    marks: list = field(default_factory=list)  # (x, y, radius) of specks, hot pixels and dust
 
 
 @dataclass
@@ -76,6 +77,9 @@ class Variation:
     companion_share: float = 0.0        # ... with a fainter row of bands just above or below it
     blobs: tuple = (0, 0)               # faint blobs off the bands
     lane_smears: tuple = (0, 0)         # faint smears in the lanes between the rows
+    strip_cut: tuple = (1.5, 2.5)       # width of a strip's cuts between lanes, pixels at the network's scale
+    band_specks: tuple = (0, 0)         # specks and dark dust drawn on bands
+    band_hot_pixels: tuple = (0, 0)     # hot pixels drawn on bands
 
     @staticmethod
     def wide():
@@ -168,11 +172,13 @@ def add_lines(rng, sig, count, amp_range, width_range):
         sig[ly0:ly1, lx0:lx1] += amp * np.exp(-(d / max(0.5, thick / 2)) ** 2)
 
 
-def add_dust(rng, sig, count, scale):
+def add_dust(rng, sig, count, scale, marks=None):
     h, w = sig.shape
     for _ in range(count):
         r = u(rng, (0.7, 4.0)) * scale
         cx, cy = rng.uniform(0, w), rng.uniform(0, h)
+        if marks is not None:
+            marks.append((cx, cy, r))
         amp = u(rng, (0.1, 0.8)) * (1 if rng.random() < 0.6 else -1)
         x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
         y0, y1 = int(max(0, cy - 3 * r)), int(min(h, cy + 3 * r + 1))
@@ -386,11 +392,11 @@ def draw_strip(rng, sig, r, centres, y_row, bh, smile, tilt, amp):
     return Strip(r, x0, y0, inside, profile, amp, list(centres), dips)
 
 
-def finish_strips(lay, mask, bands, clip, net_scale, rng):
+def finish_strips(lay, mask, bands, clip, net_scale, rng, cut=(1.5, 2.5)):
     """Cuts every strip into one band per lane and adds them to `mask` and
     `bands`. `clip` is the top of the range in signal units (saturation
     flattens the strip and can fill its dips). The cut is a background gap of
-    1.5 .. 2.5 pixels at the network's scale: at the bottom of the dip
+    `cut` pixels at the network's scale (1.5 .. 2.5 in the test sets): at the bottom of the dip
     between two lanes where the strip visibly dips (by 5 % or more), else on
     the lane pitch of the rest of the row, as the picture shows it: a line
     through the visible dips, or, with fewer than two, the strip's width
@@ -398,7 +404,7 @@ def finish_strips(lay, mask, bands, clip, net_scale, rng):
     for st in lay.strips:
         seen = np.minimum(st.profile * st.amp, clip)
         xs = np.arange(st.x0, st.x0 + len(st.profile), dtype=np.float32)
-        cw = max(1.0, u(rng, (1.5, 2.5)) / net_scale)
+        cw = max(1.0, u(rng, cut) / net_scale)
         n = len(st.centres)
         dips = {}
         for k in range(n - 1):
@@ -442,14 +448,16 @@ def generate(rng, var=None):
     sig = background(rng, h, w).astype(np.float32)
     mask = np.zeros((h, w), dtype=bool)
     bands, lay = draw_bands(rng, var, sig, mask)
+    marks = []
     if lay.strips:
-        finish_strips(lay, mask, bands, 1.0 if lay.saturating else np.inf, min(1024.0 / w, 1024.0 / h), rng)
+        finish_strips(lay, mask, bands, 1.0 if lay.saturating else np.inf, min(1024.0 / w, 1024.0 / h), rng,
+                      var.strip_cut)
 
     scale = max(w, h) / 1024.0
     if rng.random() < 0.5:
         add_lines(rng, sig, int(rng.integers(1, 5)), (0.03, 0.3), (0.8 * scale, 3.0 * scale))
     if rng.random() < 0.6:
-        add_dust(rng, sig, int(rng.integers(3, 40)), scale)
+        add_dust(rng, sig, int(rng.integers(3, 40)), scale, marks)
     if lay.saturating:
         np.minimum(sig, 1.0, out=sig)
     noise = u(rng, var.noise)
@@ -465,7 +473,8 @@ def generate(rng, var=None):
         raw = np.round(stored * top_value).astype(np.uint16)
     else:
         raw = np.round(stored * 255).astype(np.uint8)
-    return Gel(raw=raw, dark_bands=dark_bands, mask=mask, bands=bands, n_lanes=len(lay.centres), n_rows=len(lay.rows_y))
+    return Gel(raw=raw, dark_bands=dark_bands, mask=mask, bands=bands, n_lanes=len(lay.centres), n_rows=len(lay.rows_y),
+               marks=marks)
 
 
 def rect_field(h, w, x0, y0, x1, y1, soft):
@@ -640,24 +649,28 @@ def add_lettering(rng, levels, peak, lay):
     levels += text * u(rng, (0.6, 2.0)) * peak
 
 
-def add_hot_pixels(rng, levels, per_million, top):
+def add_hot_pixels(rng, levels, per_million, top, marks=None):
     """Single hot pixels and a few pairs, up to the top of the range."""
     h, w = levels.shape
     n = int(per_million * h * w / 1e6)
     if n <= 0:
         return
     ys, xs = rng.integers(0, h, n), rng.integers(0, w, n)
+    if marks is not None:
+        marks.extend((x + 1.0, y + 0.5, 1.0) for x, y in zip(xs.tolist(), ys.tolist()))
     levels[ys, xs] += rng.uniform(0.3, 1.0, n).astype(np.float32) * top
     pairs = rng.random(n) < 0.2
     levels[ys[pairs], np.minimum(w - 1, xs[pairs] + 1)] += rng.uniform(0.3, 1.0, int(pairs.sum())).astype(np.float32) * top
 
 
-def add_specks(rng, levels, count, peak):
+def add_specks(rng, levels, count, peak, marks=None):
     """Dust specks of a few pixels, brighter or darker than the ground."""
     h, w = levels.shape
     for _ in range(count):
         r = u(rng, (0.5, 2.2))
         cx, cy = rng.uniform(0, w), rng.uniform(0, h)
+        if marks is not None:
+            marks.append((cx, cy, r))
         amp = u(rng, (0.6, 4.0)) * peak * (1 if rng.random() < 0.7 else -0.5)
         x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
         y0, y1 = int(max(0, cy - 3 * r)), int(min(h, cy + 3 * r + 1))
@@ -665,6 +678,51 @@ def add_specks(rng, levels, count, peak):
             continue
         yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
         levels[y0:y1, x0:x1] += amp * np.exp(-((xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2) / (r * r))
+
+
+def band_pixels(rng, mask, count):
+    """`count` band pixels drawn at random, (x, y) arrays."""
+    ys, xs = np.nonzero(mask)
+    if not len(xs) or count <= 0:
+        return np.zeros(0, int), np.zeros(0, int)
+    pick = rng.integers(0, len(xs), count)
+    return xs[pick], ys[pick]
+
+
+def add_band_specks(rng, levels, mask, count, peak, net_scale, marks):
+    """Specks and dark dust lying on bands: bright specks of a few pixels,
+    or dark ones, often taller than wide, that take a band down towards the
+    ground as a lane's edge would. Half are sized in the image's pixels, half
+    at the network's scale (where they are as wide as a strip's cut)."""
+    xs, ys = band_pixels(rng, mask, count)
+    h, w = levels.shape
+    for x, y in zip(xs.tolist(), ys.tolist()):
+        r = u(rng, (0.5, 2.2)) if rng.random() < 0.5 else u(rng, (0.6, 2.5)) / net_scale
+        dark = rng.random() < 0.5
+        ry = r * (u(rng, (1.0, 3.0)) if dark else u(rng, (0.8, 1.3)))
+        cx, cy = x + rng.uniform(0, 1), y + rng.uniform(0, 1)
+        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
+        y0, y1 = int(max(0, cy - 3 * ry)), int(min(h, cy + 3 * ry + 1))
+        if x1 <= x0 or y1 <= y0:
+            continue
+        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
+        f = np.exp(-((xx + 0.5 - cx) / r) ** 2 - ((yy + 0.5 - cy) / ry) ** 2)
+        if dark:
+            levels[y0:y1, x0:x1] -= u(rng, (0.4, 1.0)) * f * np.maximum(levels[y0:y1, x0:x1], 0.0)
+        else:
+            levels[y0:y1, x0:x1] += u(rng, (0.6, 4.0)) * peak * f
+        marks.append((cx, cy, max(r, ry)))
+
+
+def add_band_hot_pixels(rng, levels, mask, count, top, marks):
+    """Hot pixels and pairs lying on bands."""
+    xs, ys = band_pixels(rng, mask, count)
+    w = levels.shape[1]
+    for x, y in zip(xs.tolist(), ys.tolist()):
+        levels[y, x] += u(rng, (0.3, 1.0)) * top
+        if rng.random() < 0.3:
+            levels[y, min(w - 1, x + 1)] += u(rng, (0.3, 1.0)) * top
+        marks.append((x + 1.0, y + 0.5, 1.0))
 
 
 def jpeg_roundtrip(raw8, quality):
@@ -698,7 +756,7 @@ def generate_imager(rng, var):
     clip = u(rng, (0.6, 1.0)) * top if lay.saturating else top
     net_scale = min(1024.0 / w, 1024.0 / h)
     if lay.strips:
-        finish_strips(lay, mask, bands, max(1e-6, clip - bg) / gain, net_scale, rng)
+        finish_strips(lay, mask, bands, max(1e-6, clip - bg) / gain, net_scale, rng, var.strip_cut)
     if rng.random() < var.slab_share:
         add_slab(rng, levels, peak, lay)
     if var.wells_share > 0:
@@ -710,13 +768,20 @@ def generate_imager(rng, var):
     scale = max(w, h) / 1024.0
     if rng.random() < 0.3:
         add_lines(rng, levels, int(rng.integers(1, 4)), (0.03 * peak, 0.2 * peak), (0.8 * scale, 2.5 * scale))
-    add_specks(rng, levels, int(rng.integers(var.specks[0], var.specks[1] + 1)), peak)
+    marks = []
+    add_specks(rng, levels, int(rng.integers(var.specks[0], var.specks[1] + 1)), peak, marks)
+    if var.band_specks[1] > 0:
+        add_band_specks(rng, levels, mask, int(rng.integers(var.band_specks[0], var.band_specks[1] + 1)),
+                        peak, net_scale, marks)
     shot = u(rng, var.shot_noise)
     read = u(rng, var.read_noise)
     sd = np.sqrt(read * read + shot * np.maximum(levels, 0.0))
     levels += rng.normal(0, 1, levels.shape).astype(np.float32) * sd
     sixteen = rng.random() < var.sixteen_bit_share
-    add_hot_pixels(rng, levels, u(rng, var.hot_pixels), top)
+    add_hot_pixels(rng, levels, u(rng, var.hot_pixels), top, marks)
+    if var.band_hot_pixels[1] > 0:
+        add_band_hot_pixels(rng, levels, mask, int(rng.integers(var.band_hot_pixels[0], var.band_hot_pixels[1] + 1)),
+                            top, marks)
     if lay.saturating:
         np.minimum(levels, clip, out=levels)
     levels = np.clip(levels, 0.0, top)
@@ -732,7 +797,7 @@ def generate_imager(rng, var):
         if rng.random() < var.jpeg_share:
             raw = jpeg_roundtrip(raw, rng.integers(35, 93))
     invert = bool(rng.random() < 0.5)
-    return Gel(raw=raw, dark_bands=dark_stored, mask=mask, bands=bands, n_lanes=len(lay.centres),
+    return Gel(raw=raw, dark_bands=dark_stored, mask=mask, bands=bands, n_lanes=len(lay.centres), marks=marks,
                n_rows=len(lay.rows_y), invert=invert)
 
 
@@ -785,6 +850,14 @@ def condition(name, rng):
     if name == "specks":
         kind = blot if rng.random() < 0.5 else agarose
         return kind(hot_pixels=(50.0, 400.0), specks=(40, 250))
+    if name == "band_specks":
+        # training only: specks, dark dust and hot pixels on the bands of
+        # blots, agarose gels and loading-control strips
+        extra = dict(hot_pixels=(20.0, 300.0), specks=(20, 200), band_specks=(5, 40), band_hot_pixels=(0, 30))
+        pick = rng.random()
+        if pick < 0.4:
+            return blot(**{**STRIP, **(DIM if rng.random() < 0.35 else {}), **extra})
+        return (blot if pick < 0.7 else agarose)(**extra)
     if name == "wide":
         return Variation.wide()
     if name == "train":

@@ -138,18 +138,34 @@ class Exported(nn.Module):
     band probability, channel 0 its complement. Both come from the 16 logits
     per cell, negated for channel 0, through a sigmoid and one rearrangement
     of cells into pixels. `band_bias` is added to the band logit first, which
-    moves the 0.5 decision level (chosen on a validation set)."""
+    moves the 0.5 decision level (chosen on a validation set). With
+    `opening` (rows, columns) the band probability is opened over that
+    window (a minimum, then a maximum), which removes outlines thinner than
+    the window and never joins two; channel 0 is then one minus it."""
 
-    def __init__(self, net, band_bias=0.0):
+    def __init__(self, net, band_bias=0.0, opening=None):
         super().__init__()
         self.normalise = Normalise()
         self.net = net
+        self.opening = opening
         self.register_buffer("bias", torch.tensor(float(band_bias)))
 
     def forward(self, x):
         lo, scale, valid = self.normalise(x)
         z = self.net(apply_levels(x, lo, scale), valid) + self.bias
-        return F.pixel_shuffle(torch.sigmoid(torch.cat([-z, z], dim=1)), CELL)
+        if not self.opening:
+            return F.pixel_shuffle(torch.sigmoid(torch.cat([-z, z], dim=1)), CELL)
+        p = F.pixel_shuffle(torch.sigmoid(z), CELL)
+        n, _, h, w = p.shape
+        rows, cols = self.opening
+        if rows == 1:
+            # each row as a channel of its own: ONNX Runtime shares a pooling
+            # out among threads by channel, and a one-row window needs no
+            # other row
+            p = p.reshape(n, h, 1, w)
+        k, pad = (rows, cols), (rows // 2, cols // 2)  # padded with -inf: only the map's pixels count
+        p = F.max_pool2d(-F.max_pool2d(-p, k, 1, pad), k, 1, pad).reshape(n, 1, h, w)
+        return torch.cat([1.0 - p, p], dim=1)
 
 
 def place(inp, mask):
@@ -172,21 +188,29 @@ def canvas_levels(normalise, canvas):
 
 class Sample:
     """One training image at network scale with the grey-level statistics
-    of both polarities (the program's invert setting on and off)."""
+    of both polarities (the program's invert setting on and off), and the
+    band pixels under or beside a speck, a hot pixel or dust."""
 
-    def __init__(self, inp, mask, normalise):
-        self.inp, self.mask = inp, mask
+    def __init__(self, inp, mask, marked, normalise):
+        self.inp, self.mask, self.marked = inp, mask, marked
         self.stats = [canvas_levels(normalise, place(p, mask)[0]) for p in (inp, 255 - inp)]
 
 
 def load_samples(folders, normalise):
-    return [Sample(i, m, normalise) for folder in folders for i, m in make_dataset.load(folder)]
+    """The samples of every folder in turn; a folder named more than once is
+    shown that many times as often, its images loaded once."""
+    loaded = {}
+    for folder in dict.fromkeys(folders):
+        loaded[folder] = [Sample(i, m, k, normalise) for i, m, k in make_dataset.load(folder)]
+    return [s for folder in folders for s in loaded[folder]]
 
 
-def batch(samples, rng, size, crop):
-    """Crops (aligned to cells) of normalised canvases, their extents per
-    cell and their band masks."""
-    xs, vs, ys = [], [], []
+def batch(samples, rng, size, crop, crop_w=None):
+    """Crops (aligned to cells; `crop` rows by `crop_w` columns, square
+    without `crop_w`) of normalised canvases, their extents per cell, their
+    band masks and their marked band pixels."""
+    ch, cw = crop, crop_w or crop
+    xs, vs, ys, ks = [], [], [], []
     for _ in range(size):
         s = samples[rng.integers(len(samples))]
         flip_levels = rng.random() < 0.5
@@ -195,29 +219,31 @@ def batch(samples, rng, size, crop):
         h, w = inp.shape
         # crops mostly inside the picture, sometimes over its padded edge
         if rng.random() < 0.85:
-            y0 = rng.integers(0, max(1, h - crop + 1)) if h > crop else 0
-            x0 = rng.integers(0, max(1, w - crop + 1)) if w > crop else 0
+            y0 = rng.integers(0, max(1, h - ch + 1)) if h > ch else 0
+            x0 = rng.integers(0, max(1, w - cw + 1)) if w > cw else 0
         else:
-            y0 = rng.integers(0, SIDE - crop + 1)
-            x0 = rng.integers(0, SIDE - crop + 1)
+            y0 = rng.integers(0, SIDE - ch + 1)
+            x0 = rng.integers(0, SIDE - cw + 1)
         y0, x0 = y0 - y0 % CELL, x0 - x0 % CELL
-        cx = np.zeros((crop, crop), np.float32)
-        cy = np.zeros((crop, crop), bool)
-        sub_i = inp[y0:y0 + crop, x0:x0 + crop]
+        cx = np.zeros((ch, cw), np.float32)
+        cy = np.zeros((ch, cw), bool)
+        ck = np.zeros((ch, cw), bool)
+        sub_i = inp[y0:y0 + ch, x0:x0 + cw]
         cx[:sub_i.shape[0], :sub_i.shape[1]] = sub_i
-        cy[:sub_i.shape[0], :sub_i.shape[1]] = s.mask[y0:y0 + crop, x0:x0 + crop]
-        cells = crop // CELL
-        rows = (np.arange(y0 // CELL, y0 // CELL + cells) < cell_rows).astype(np.float32)
-        cols = (np.arange(x0 // CELL, x0 // CELL + cells) < cell_cols).astype(np.float32)
+        cy[:sub_i.shape[0], :sub_i.shape[1]] = s.mask[y0:y0 + ch, x0:x0 + cw]
+        ck[:sub_i.shape[0], :sub_i.shape[1]] = s.marked[y0:y0 + ch, x0:x0 + cw]
+        rows = (np.arange(y0 // CELL, (y0 + ch) // CELL) < cell_rows).astype(np.float32)
+        cols = (np.arange(x0 // CELL, (x0 + cw) // CELL) < cell_cols).astype(np.float32)
         valid = rows[:, None] * cols[None, :]
         level = np.clip((cx / 255.0 - lo) * scale, CLIP[0], CLIP[1])
         if rng.random() < 0.5:
-            level, valid, cy = level[:, ::-1], valid[:, ::-1], cy[:, ::-1]
+            level, valid, cy, ck = level[:, ::-1], valid[:, ::-1], cy[:, ::-1], ck[:, ::-1]
         xs.append(level)
         vs.append(valid)
         ys.append(cy)
+        ks.append(ck)
     as_tensor = lambda a: torch.from_numpy(np.stack(a).astype(np.float32)[:, None])
-    return as_tensor(xs), as_tensor(vs), as_tensor(ys)[:, 0]
+    return as_tensor(xs), as_tensor(vs), as_tensor(ys)[:, 0], torch.from_numpy(np.stack(ks))
 
 
 def shifted_any(t, reach, dim):
@@ -231,7 +257,7 @@ def shifted_any(t, reach, dim):
     return before, after
 
 
-def loss_weights(target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, reach=6):
+def loss_weights(target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, marked=None, speck_weight=1.0, reach=6):
     """Per-pixel loss weights. Background pixels with band pixels within
     `reach` on both their left and their right (the narrow gaps between
     neighbouring lanes) count `gap_weight` times, so that the network keeps
@@ -240,7 +266,10 @@ def loss_weights(target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, reach
     under it or the band above; band pixels within `reach` of the band's left
     or right end count `side_weight` times, so that a faint band is not found
     narrower than it is (the detection flow fills a gap between two found
-    bands that is as wide as the reference with an interpolated band)."""
+    bands that is as wide as the reference with an interpolated band); band
+    pixels under or beside a speck, a hot pixel or dust (`marked`) count
+    `speck_weight` times, so that the network does not cut a band there as
+    it cuts a strip between lanes."""
     t = target.bool()
     w = torch.ones(t.shape, dtype=torch.float32)
     if side_weight > 1.0:
@@ -252,13 +281,15 @@ def loss_weights(target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, reach
     if gap_weight > 1.0:
         left, right = shifted_any(t, reach, t.dim() - 1)
         w[left & right & ~t] = gap_weight
+    if marked is not None and speck_weight > 1.0:
+        w[marked & t] = speck_weight
     return w
 
 
-def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0):
+def loss_fn(logits, target, gap_weight=1.0, edge_weight=1.0, side_weight=1.0, marked=None, speck_weight=1.0):
     logit = logits[:, 0]
-    if gap_weight > 1.0 or edge_weight > 1.0 or side_weight > 1.0:
-        weight = loss_weights(target, gap_weight, edge_weight, side_weight)
+    if gap_weight > 1.0 or edge_weight > 1.0 or side_weight > 1.0 or speck_weight > 1.0:
+        weight = loss_weights(target, gap_weight, edge_weight, side_weight, marked, speck_weight)
         ce = F.binary_cross_entropy_with_logits(logit, target, weight=weight)
     else:
         ce = F.binary_cross_entropy_with_logits(logit, target)
@@ -344,8 +375,12 @@ def train(a):
             lr *= step / a.warmup
         for g in opt.param_groups:
             g["lr"] = lr
-        x, valid, y = batch(samples, rng, a.batch, a.crop)
-        loss = loss_fn(full_logits(net, x, valid), y, a.gap_weight, a.edge_weight, a.side_weight)
+        if a.wide_share > 0 and rng.random() < a.wide_share:  # a whole strip in view
+            x, valid, y, marked = batch(samples, rng, a.batch, a.wide_crop[0], a.wide_crop[1])
+        else:
+            x, valid, y, marked = batch(samples, rng, a.batch, a.crop)
+        loss = loss_fn(full_logits(net, x, valid), y, a.gap_weight, a.edge_weight, a.side_weight,
+                       marked, a.speck_weight)
         opt.zero_grad()
         loss.backward()
         opt.step()
@@ -370,7 +405,7 @@ def train(a):
 def export(a):
     import onnx
     net = fold_batch_norms(load_net(a.export))
-    model = Exported(net, a.band_bias).eval()
+    model = Exported(net, a.band_bias, a.opening).eval()
     dummy = torch.zeros(1, 1, SIDE, SIDE)
     torch.onnx.export(model, dummy, a.onnx, input_names=["input"], output_names=["output"],
                       opset_version=12, do_constant_folding=True)
@@ -393,6 +428,8 @@ def main():
     ap.add_argument("--steps", type=int, default=3000)
     ap.add_argument("--batch", type=int, default=12)
     ap.add_argument("--crop", type=int, default=384, help="a multiple of 64")
+    ap.add_argument("--wide-crop", type=int, nargs=2, default=[256, 1024], help="rows and columns of wide crops")
+    ap.add_argument("--wide-share", type=float, default=0.0, help="share of the steps that train on wide crops")
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--seed", type=int, default=7)
     ap.add_argument("--threads", type=int, default=4)
@@ -408,9 +445,13 @@ def main():
     ap.add_argument("--gap-weight", type=float, default=1.0)
     ap.add_argument("--edge-weight", type=float, default=1.0)
     ap.add_argument("--side-weight", type=float, default=1.0)
+    ap.add_argument("--speck-weight", type=float, default=1.0,
+                    help="weight of band pixels under or beside a speck, a hot pixel or dust")
     ap.add_argument("--export")
     ap.add_argument("--onnx")
     ap.add_argument("--band-bias", type=float, default=0.0)
+    ap.add_argument("--opening", type=int, nargs=2, metavar=("ROWS", "COLUMNS"),
+                    help="open the exported band probability over an odd window of this size")
     a = ap.parse_args()
     if a.export:
         export(a)
