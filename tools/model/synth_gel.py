@@ -172,20 +172,33 @@ def add_lines(rng, sig, count, amp_range, width_range):
         sig[ly0:ly1, lx0:lx1] += amp * np.exp(-(d / max(0.5, thick / 2)) ** 2)
 
 
-def add_dust(rng, sig, count, scale, marks=None):
+def spot_window(shape, cx, cy, rx, ry, offset=0.5):
+    """Where a spot centred at (cx, cy) with radii rx, ry is drawn: three
+    radii out, clipped to an image of `shape`. Returns the window (an index
+    of the image) and each of its pixels' x and y offsets from the centre
+    (pixel centres at `offset`), or None when no pixel of it lies in the
+    image."""
+    h, w = shape
+    x0, x1 = int(max(0, cx - 3 * rx)), int(min(w, cx + 3 * rx + 1))
+    y0, y1 = int(max(0, cy - 3 * ry)), int(min(h, cy + 3 * ry + 1))
+    if x1 <= x0 or y1 <= y0:
+        return None
+    yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
+    return np.s_[y0:y1, x0:x1], xx + offset - cx, yy + offset - cy
+
+
+def add_dust(rng, sig, count, scale, marks):
     h, w = sig.shape
     for _ in range(count):
         r = u(rng, (0.7, 4.0)) * scale
         cx, cy = rng.uniform(0, w), rng.uniform(0, h)
-        if marks is not None:
-            marks.append((cx, cy, r))
+        marks.append((cx, cy, r))
         amp = u(rng, (0.1, 0.8)) * (1 if rng.random() < 0.6 else -1)
-        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
-        y0, y1 = int(max(0, cy - 3 * r)), int(min(h, cy + 3 * r + 1))
-        if x1 <= x0 or y1 <= y0:
+        spot = spot_window(sig.shape, cx, cy, r, r, offset=0.0)
+        if spot is None:
             continue
-        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
-        sig[y0:y1, x0:x1] += amp * np.exp(-((xx - cx) ** 2 + (yy - cy) ** 2) / (r * r))
+        window, dx, dy = spot
+        sig[window] += amp * np.exp(-(dx ** 2 + dy ** 2) / (r * r))
 
 
 @dataclass
@@ -595,13 +608,11 @@ def add_blobs(rng, levels, mask, count, peak, lay, net_scale):
         gap = lay.bh
         if not clear_of(mask, cx - 2.5 * r - gap, cy - 2.5 * ry - gap, cx + 2.5 * r + gap, cy + 2.5 * ry + gap):
             continue
-        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
-        y0, y1 = int(max(0, cy - 3 * ry)), int(min(h, cy + 3 * ry + 1))
-        if x1 <= x0 or y1 <= y0:
+        spot = spot_window(levels.shape, cx, cy, r, ry)
+        if spot is None:
             continue
-        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
-        d2 = ((xx + 0.5 - cx) / r) ** 2 + ((yy + 0.5 - cy) / ry) ** 2
-        levels[y0:y1, x0:x1] += amp * np.exp(-d2)
+        window, dx, dy = spot
+        levels[window] += amp * np.exp(-((dx / r) ** 2 + (dy / ry) ** 2))
 
 
 def add_lane_smears(rng, levels, mask, count, peak, lay):
@@ -649,35 +660,32 @@ def add_lettering(rng, levels, peak, lay):
     levels += text * u(rng, (0.6, 2.0)) * peak
 
 
-def add_hot_pixels(rng, levels, per_million, top, marks=None):
+def add_hot_pixels(rng, levels, per_million, top, marks):
     """Single hot pixels and a few pairs, up to the top of the range."""
     h, w = levels.shape
     n = int(per_million * h * w / 1e6)
     if n <= 0:
         return
     ys, xs = rng.integers(0, h, n), rng.integers(0, w, n)
-    if marks is not None:
-        marks.extend((x + 1.0, y + 0.5, 1.0) for x, y in zip(xs.tolist(), ys.tolist()))
+    marks.extend((x + 1.0, y + 0.5, 1.0) for x, y in zip(xs.tolist(), ys.tolist()))
     levels[ys, xs] += rng.uniform(0.3, 1.0, n).astype(np.float32) * top
     pairs = rng.random(n) < 0.2
     levels[ys[pairs], np.minimum(w - 1, xs[pairs] + 1)] += rng.uniform(0.3, 1.0, int(pairs.sum())).astype(np.float32) * top
 
 
-def add_specks(rng, levels, count, peak, marks=None):
+def add_specks(rng, levels, count, peak, marks):
     """Dust specks of a few pixels, brighter or darker than the ground."""
     h, w = levels.shape
     for _ in range(count):
         r = u(rng, (0.5, 2.2))
         cx, cy = rng.uniform(0, w), rng.uniform(0, h)
-        if marks is not None:
-            marks.append((cx, cy, r))
+        marks.append((cx, cy, r))
         amp = u(rng, (0.6, 4.0)) * peak * (1 if rng.random() < 0.7 else -0.5)
-        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
-        y0, y1 = int(max(0, cy - 3 * r)), int(min(h, cy + 3 * r + 1))
-        if x1 <= x0 or y1 <= y0:
+        spot = spot_window(levels.shape, cx, cy, r, r)
+        if spot is None:
             continue
-        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
-        levels[y0:y1, x0:x1] += amp * np.exp(-((xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2) / (r * r))
+        window, dx, dy = spot
+        levels[window] += amp * np.exp(-(dx ** 2 + dy ** 2) / (r * r))
 
 
 def band_pixels(rng, mask, count):
@@ -695,22 +703,20 @@ def add_band_specks(rng, levels, mask, count, peak, net_scale, marks):
     ground as a lane's edge would. Half are sized in the image's pixels, half
     at the network's scale (where they are as wide as a strip's cut)."""
     xs, ys = band_pixels(rng, mask, count)
-    h, w = levels.shape
     for x, y in zip(xs.tolist(), ys.tolist()):
         r = u(rng, (0.5, 2.2)) if rng.random() < 0.5 else u(rng, (0.6, 2.5)) / net_scale
         dark = rng.random() < 0.5
         ry = r * (u(rng, (1.0, 3.0)) if dark else u(rng, (0.8, 1.3)))
         cx, cy = x + rng.uniform(0, 1), y + rng.uniform(0, 1)
-        x0, x1 = int(max(0, cx - 3 * r)), int(min(w, cx + 3 * r + 1))
-        y0, y1 = int(max(0, cy - 3 * ry)), int(min(h, cy + 3 * ry + 1))
-        if x1 <= x0 or y1 <= y0:
+        spot = spot_window(levels.shape, cx, cy, r, ry)
+        if spot is None:
             continue
-        yy, xx = np.mgrid[y0:y1, x0:x1].astype(np.float32)
-        f = np.exp(-((xx + 0.5 - cx) / r) ** 2 - ((yy + 0.5 - cy) / ry) ** 2)
+        window, dx, dy = spot
+        f = np.exp(-((dx / r) ** 2 + (dy / ry) ** 2))
         if dark:
-            levels[y0:y1, x0:x1] -= u(rng, (0.4, 1.0)) * f * np.maximum(levels[y0:y1, x0:x1], 0.0)
+            levels[window] -= u(rng, (0.4, 1.0)) * f * np.maximum(levels[window], 0.0)
         else:
-            levels[y0:y1, x0:x1] += u(rng, (0.6, 4.0)) * peak * f
+            levels[window] += u(rng, (0.6, 4.0)) * peak * f
         marks.append((cx, cy, max(r, ry)))
 
 
