@@ -109,19 +109,6 @@ e2e_wait_experiment_file() {
     e2e_fail "no experiment file holding \"$text\": $(cat "$folder"/*.kst 2>/dev/null)"
 }
 
-# e2e_drag WINDOW X0 Y0 X1 Y1: presses the primary button at one point of
-# the window, moves to the other in five steps and releases there.
-e2e_drag() {
-    local window=$1 x0=$2 y0=$3 x1=$4 y1=$5
-    xdotool mousemove --window "$window" "$x0" "$y0" mousedown 1
-    for step in 1 2 3 4 5; do
-        sleep 0.1
-        xdotool mousemove --window "$window" $((x0 + (x1 - x0) * step / 5)) $((y0 + (y1 - y0) * step / 5))
-    done
-    sleep 0.1
-    xdotool mouseup 1
-}
-
 # e2e_keys WINDOW KEY...: gives the window the keyboard and presses the keys
 # (xdotool names, such as ctrl+z or Return).
 e2e_keys() {
