@@ -7,8 +7,8 @@
 #include <imgui.h>
 
 #include "platform/gui/items.h"
-#include "platform/number_text.h"
 #include "platform/gui/toggle_switch.h"
+#include "platform/number_text.h"
 
 namespace kst {
 namespace {
