@@ -21,7 +21,12 @@ e2e_setup() {
     mkdir -p "$HOME" "$XDG_DATA_HOME" "$TMPDIR"
     # Xvfb picks a free display number itself and writes it into the file
     # once it is ready, so that tests running side by side never share one.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets whenever its last client
+    # leaves, and a client connecting during the reset is refused (the
+    # program, started right after the readiness check below or after
+    # another program ended). e2e_pointer_home stands in for the one thing
+    # the tests saw of a reset.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$E2E_DIR/display" >"$E2E_DIR/xvfb.log" 2>&1 &
     XVFB_PID=$!
     # A loaded machine (CI runs the end-to-end tests side by side) can take
     # many seconds to start a server, so wait up to 30 s, and then until a
@@ -243,6 +248,10 @@ e2e_close() {
 }
 
 # Waits up to 30 s for the program to end and fails unless its status is 0.
+# e2e_pointer_home: the pointer back where the server starts it, the
+# screen's centre, as when a program has ended and the server was alone.
+e2e_pointer_home() { xdotool mousemove 640 512; }
+
 e2e_wait_exit() {
     for _ in $(seq 1 300); do
         kill -0 "$APP_PID" 2>/dev/null || break
@@ -253,6 +262,7 @@ e2e_wait_exit() {
     wait "$APP_PID" || status=$?
     APP_PID=""
     [ "$status" -eq 0 ] || e2e_fail "program ended with status $status"
+    e2e_pointer_home
 }
 
 # e2e_store_file APP_NAME: where the window shell keeps the store of the

@@ -289,6 +289,7 @@ xdotool mousedown 1
     wait "$APP_PID" || true
 } 2>/dev/null
 APP_PID=""
+e2e_pointer_home
 check check-burst "$E2E_DIR/before_burst.kst" "$(kst_file)" 2 2 26 || e2e_fail "the file after the kill"
 check check-values "$(kst_file)" "$ws" || e2e_fail "the values after the kill"
 cp "$(kst_file)" "$E2E_DIR/after_kill.kst"
