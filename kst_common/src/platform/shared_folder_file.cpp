@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -12,6 +14,12 @@
 
 namespace kst {
 namespace {
+
+std::atomic<void (*)(InPlaceStep)> step_observer{nullptr};
+
+void reached(InPlaceStep step) {
+    if (auto* observer = step_observer.load()) observer(step);
+}
 
 // Why this process may not write the regular file at `path`, whose status is
 // `st`; nothing when it may.
@@ -62,12 +70,32 @@ std::expected<std::string, IoError> read_all_from_start(int fd, std::size_t size
     return content;
 }
 
-// Makes `text` the whole content of the open file: written over the old
-// content from the start, the rest cut off, synced.
+// Makes `text` the whole content of the open file, so that a kill between
+// any two system calls leaves a file that reads as what it held before or
+// as `text`. The file may hold more bytes than `text` (a shorter experiment,
+// or an old file in another layout); cutting right after writing would
+// leave the new text followed by the old one's tail until the cut. So the
+// text goes in padded with spaces to the file's length, which JSON reads as
+// the text alone, and only then is the padding cut.
+// A kill inside the one write can still stop the kernel's copy between two
+// pages of a text longer than a page, leaving the new text's first pages
+// before the old content's rest; in a folder that allows no second file
+// there is nowhere else to put the new text first.
 std::optional<IoError> overwrite(int fd, std::string_view text) {
-    if (auto failed = write_all_at_start(fd, text)) return failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return IoError::from_errno(errno);
+    const std::size_t length = std::max(text.size(), static_cast<std::size_t>(st.st_size));
+    std::string padded;
+    if (length > text.size()) {
+        padded.reserve(length);
+        padded.append(text).append(length - text.size(), ' ');
+    }
+    if (auto failed = write_all_at_start(fd, padded.empty() ? text : padded)) return failed;
+    reached(InPlaceStep::Written);
     if (::ftruncate(fd, static_cast<off_t>(text.size())) != 0) return IoError::from_errno(errno);
+    reached(InPlaceStep::Cut);
     if (::fsync(fd) != 0) return IoError::from_errno(errno);
+    reached(InPlaceStep::Synced);
     return std::nullopt;
 }
 
@@ -91,6 +119,7 @@ std::expected<void, IoError> write_in_place(const std::filesystem::path& path, s
     if (auto failed = reserve(fd, text.size())) return std::unexpected(*failed);
     const auto old = read_all_from_start(fd, static_cast<std::size_t>(st.st_size));
     if (!old) return std::unexpected(old.error());
+    reached(InPlaceStep::BeforeWrite);
     const std::optional<IoError> failed = overwrite(fd, text);
     if (!failed) return {};
     (void)overwrite(fd, *old);  // puts the old content back as far as the disk lets it
@@ -98,6 +127,8 @@ std::expected<void, IoError> write_in_place(const std::filesystem::path& path, s
 }
 
 }  // namespace
+
+void observe_in_place_steps(void (*observer)(InPlaceStep)) { step_observer.store(observer); }
 
 std::expected<WriteMethod, IoError> write_file_in_shared_folder(const std::filesystem::path& path,
                                                                 std::string_view text) {
