@@ -98,7 +98,7 @@ TEST(Records, KeptCopiesHoldNoDecodedPixels) {
     ImageData& decoded = experiment.data.images[0];
     decoded.processor = small_processor();
     decoded.load_state = ImageLoadState::Loaded;
-    const std::weak_ptr<const std::vector<std::uint8_t>> gray = decoded.processor->gray_image.pixels;
+    const std::weak_ptr<const GrayBytes> gray = decoded.processor->gray_image.pixels;
 
     const Experiment kept = experiment.without_pixels();
     EXPECT_FALSE(kept.data.images[0].processor);

@@ -24,7 +24,7 @@ public:
 
     int requests = 0;
     // The pixel buffer of the last request: the buffer a texture stands for.
-    std::shared_ptr<const std::vector<std::uint8_t>> last_pixels;
+    std::shared_ptr<const GrayBytes> last_pixels;
 };
 
 // Keeps the labelled items of the frame being drawn and of the frame before.

@@ -138,7 +138,7 @@ TEST(EditMenu, AnUndoWhileTheNameIsBeingEditedIsNotOverwrittenByTheField) {
 // The workspace's two images as grey PNGs of one value each, shown in turn,
 // each long enough to become an undo point.
 struct TwoImages : EditHarness {
-    using Pixels = std::weak_ptr<const std::vector<std::uint8_t>>;
+    using Pixels = std::weak_ptr<const GrayBytes>;
 
     TwoImages() {
         for (const auto& [name, value] : {std::pair{"gel1.png", 50U}, std::pair{"gel2.png", 200U}}) {

@@ -52,7 +52,7 @@ std::optional<GrayImage> band_mask(std::span<const float> output, std::span<cons
     const std::size_t plane = rows * cols;
     if (output.size() < 2 * plane) return std::nullopt;
     const std::span<const float> band = output.subspan(plane, plane);  // batch 0, channel 1
-    std::vector<std::uint8_t> mask(std::size_t{size.width} * size.height, 0);
+    GrayBytes mask(std::size_t{size.width} * size.height, 0);
     const std::size_t h = std::min<std::size_t>(size.height, rows);
     const std::size_t w = std::min<std::size_t>(size.width, cols);
     for (std::size_t y = 0; y < h; ++y) {

@@ -33,7 +33,7 @@ std::vector<Contour> find_bands_by_threshold(const GrayImage& gray) {
 // anew. The weak pointer keeps the grey buffer's identity without keeping
 // its pixels. Touched only while the model slot's lock is held.
 struct LastNetworkRun {
-    std::weak_ptr<const std::vector<std::uint8_t>> gray;
+    std::weak_ptr<const GrayBytes> gray;
     std::uint64_t session_id = 0;
     std::vector<Contour> outlines;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -35,13 +36,41 @@ GrayImage fitting_picture(const GrayImage& image) {
     return reduced;
 }
 
-// A texture of the picture, or 0 when OpenGL refuses it (out of memory);
-// the refusal is logged.
-GLuint upload_gray(const GrayImage& picture) {
-    // Clears errors left by earlier calls (each call returns one flag), so
-    // that the check below sees this upload's own.
+// Clears errors left by earlier calls (each call returns one flag), so that
+// a check after an upload sees that upload's own.
+void clear_gl_errors() {
     for (int flags = 0; flags < 8 && glGetError() != GL_NO_ERROR; ++flags) {
     }
+}
+
+// Whether OpenGL took the upload just made; a refusal is logged.
+bool upload_taken(const GrayImage& picture) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return true;
+    log::warn(kTarget, "OpenGL refused a texture of {}x{} pixels (error 0x{:X})", picture.width, picture.height, error);
+    return false;
+}
+
+// Writes the picture's rows, packed without padding, into the bound
+// texture: all of a new store (`whole`) or the whole of an existing one.
+void write_gray(const GrayImage& picture, bool whole) {
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const auto width = static_cast<GLsizei>(picture.width);
+    const auto height = static_cast<GLsizei>(picture.height);
+    if (whole) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+// A new texture of the picture, or 0 when OpenGL refuses it (out of
+// memory); the refusal is logged.
+GLuint upload_gray(const GrayImage& picture) {
+    clear_gl_errors();
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -53,25 +82,37 @@ GLuint upload_gray(const GrayImage& picture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, static_cast<GLsizei>(picture.width), static_cast<GLsizei>(picture.height), 0,
-                 GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
-        log::warn(kTarget, "OpenGL refused a texture of {}x{} pixels (error 0x{:X})", picture.width, picture.height,
-                  error);
-        glDeleteTextures(1, &texture);
-        return 0;
-    }
-    return texture;
+    write_gray(picture, true);
+    if (upload_taken(picture)) return texture;
+    glDeleteTextures(1, &texture);
+    return 0;
 }
 
 }  // namespace
 
 GlTextures::~GlTextures() {
-    for (const Entry& entry : entries_) glDeleteTextures(1, &entry.texture);
+    for (const Entry& entry : entries_) glDeleteTextures(1, &entry.picture.texture);
+    glDeleteTextures(1, &spare_.texture);
+}
+
+GlTextures::Picture GlTextures::upload(const GrayImage& image) {
+    const GrayImage picture = fitting_picture(image);
+    if (spare_.texture != 0 && spare_.width == picture.width && spare_.height == picture.height) {
+        clear_gl_errors();
+        glBindTexture(GL_TEXTURE_2D, spare_.texture);
+        write_gray(picture, false);
+        const Picture taken = std::exchange(spare_, Picture{});
+        if (upload_taken(picture)) return taken;
+        glDeleteTextures(1, &taken.texture);
+        return Picture{0, picture.width, picture.height};
+    }
+    return Picture{upload_gray(picture), picture.width, picture.height};
+}
+
+void GlTextures::keep_spare(const Picture& unused) {
+    if (unused.texture == 0) return;
+    glDeleteTextures(1, &spare_.texture);  // 0 is ignored
+    spare_ = unused;
 }
 
 ImTextureID GlTextures::gray_texture(const GrayImage& image) {
@@ -80,19 +121,19 @@ ImTextureID GlTextures::gray_texture(const GrayImage& image) {
     if (found == entries_.end()) {
         // A refused upload is kept as texture 0, so that it is neither
         // tried nor logged again while the same pixels are shown.
-        found = entries_.insert(entries_.end(), Entry{image.pixels, upload_gray(fitting_picture(image)), false});
+        found = entries_.insert(entries_.end(), Entry{image.pixels, upload(image), false});
     }
     found->used = true;
-    return found->texture == 0 ? nullptr : as_texture_id(found->texture);
+    return found->picture.texture == 0 ? nullptr : as_texture_id(found->picture.texture);
 }
 
 void GlTextures::end_frame() {
-    std::erase_if(entries_, [](Entry& entry) {
+    std::erase_if(entries_, [this](Entry& entry) {
         if (entry.used) {
             entry.used = false;
             return false;
         }
-        glDeleteTextures(1, &entry.texture);
+        keep_spare(entry.picture);
         return true;
     });
 }

@@ -94,7 +94,7 @@ GrayImage area_average(const GrayImage& image, std::uint32_t width, std::uint32_
     const Coverage across = make_coverage(image.width, width);
     const Coverage down = make_coverage(image.height, height);
     const bool narrow = 511 * across.length * down.length <= std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint8_t> out(std::size_t{width} * height);
+    GrayBytes out(std::size_t{width} * height);
     const std::size_t cost_per_row = image.width * down.span + std::size_t{width} * across.span;
     for_each_row_range(height, cost_per_row, [&](std::uint32_t begin, std::uint32_t end) {
         if (narrow) reduce_rows<std::uint32_t>(image, across, down, width, begin, end, out.data());

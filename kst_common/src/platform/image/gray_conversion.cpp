@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/huge_pages.h"
 
 namespace kst {
 namespace {
@@ -30,12 +29,9 @@ std::uint32_t luma(const T* p) {
 // One pass over all pixels: `pixel_to_gray` maps the samples of a pixel to a
 // grey byte; inversion is decided outside the loop so both loops vectorise.
 template <typename T, typename F>
-std::vector<std::uint8_t> convert(std::span<const T> samples, std::size_t channels, std::size_t pixels,
-                                  bool invert, F pixel_to_gray) {
-    std::vector<std::uint8_t> out;
-    out.reserve(pixels);
-    advise_huge_pages(out.data(), pixels);  // before the first touch
-    out.resize(pixels);
+GrayBytes convert(std::span<const T> samples, std::size_t channels, std::size_t pixels, bool invert,
+                  F pixel_to_gray) {
+    GrayBytes out(pixels);
     const T* p = samples.data();
     if (invert) {
         for (std::size_t i = 0; i < pixels; ++i) out[i] = static_cast<std::uint8_t>(255 - pixel_to_gray(p + i * channels));
@@ -51,7 +47,7 @@ GrayImage to_gray8(const DecodedImage& image, bool invert) {
     const std::size_t pixels = std::size_t{image.width} * image.height;
     const std::size_t channels = channel_count(image.layout);
     if (pixels == 0) return GrayImage::make(image.width, image.height, {});
-    std::vector<std::uint8_t> out;
+    GrayBytes out;
     switch (image.layout) {
         case PixelLayout::Gray8:
         case PixelLayout::GrayAlpha8:

@@ -5,9 +5,9 @@
 
 namespace kst {
 
-GrayImage GrayImage::make(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> bytes) {
+GrayImage GrayImage::make(std::uint32_t width, std::uint32_t height, GrayBytes bytes) {
     assert(bytes.size() == std::size_t{width} * height && "gray image needs width x height bytes");
-    return GrayImage{width, height, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))};
+    return GrayImage{width, height, std::make_shared<const GrayBytes>(std::move(bytes))};
 }
 
 bool operator==(const GrayImage& a, const GrayImage& b) {

@@ -177,9 +177,9 @@ void resample_column_row(const std::vector<float>& src, std::uint32_t width, con
 }
 
 // Columns: the row-resampled image resampled to `out_height` rows, rounded.
-std::vector<std::uint8_t> resample_columns(const std::vector<float>& src, std::uint32_t width, std::uint32_t in_height,
-                                           std::uint32_t out_height, const std::vector<bool>& zero_rows) {
-    std::vector<std::uint8_t> out(std::size_t{width} * out_height);
+GrayBytes resample_columns(const std::vector<float>& src, std::uint32_t width, std::uint32_t in_height,
+                   std::uint32_t out_height, const std::vector<bool>& zero_rows) {
+    GrayBytes out(std::size_t{width} * out_height);
     if (in_height == out_height) {
         std::transform(src.begin(), src.end(), out.begin(), to_byte);
         return out;
@@ -199,7 +199,7 @@ std::vector<std::uint8_t> resample_columns(const std::vector<float>& src, std::u
 GrayImage resize_lanczos3(const GrayImage& image, std::uint32_t width, std::uint32_t height) {
     if (width == 0 || height == 0) return GrayImage::make(width, height, {});
     if (image.width == 0 || image.height == 0 || image.bytes().empty())
-        return GrayImage::make(width, height, std::vector<std::uint8_t>(std::size_t{width} * height, 0));
+        return GrayImage::make(width, height, GrayBytes(std::size_t{width} * height, 0));
     if (image.width == width && image.height == height) return image;
     std::vector<bool> zero_rows;
     const std::vector<float> rows = resample_rows(image.bytes(), image.width, image.height, width, zero_rows);

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/huge_pages.h"
+#include "platform/pixel_memory.h"
 
 namespace kst {
 
@@ -16,15 +16,14 @@ namespace kst {
 // a decoder writes every sample of an image it returns, and the memory of a
 // large image is committed page by page only as its rows arrive, so a small
 // file that declares a huge image and then fails costs no memory it could
-// never fill, and a good one is not written twice. A large array asks for
-// huge pages, which make that first touch cheap.
+// never fill, and a good one is not written twice. The memory is pixel
+// memory: a large array is its own mapping in huge pages, given back to the
+// system when the array goes.
 template <typename T>
 class SampleArray {
 public:
     SampleArray() = default;
-    explicit SampleArray(std::size_t count) : data_(std::make_unique_for_overwrite<T[]>(count)), size_(count) {
-        advise_huge_pages(data_.get(), count * sizeof(T));
-    }
+    explicit SampleArray(std::size_t count) : data_(PixelAllocator<T>().allocate(count), Free{count}), size_(count) {}
     // A copy of given samples (images built in code).
     SampleArray(std::span<const T> values) : SampleArray(values.size()) {  // NOLINT: implicit like a vector
         std::copy(values.begin(), values.end(), data_.get());
@@ -56,7 +55,12 @@ public:
     }
 
 private:
-    std::unique_ptr<T[]> data_;
+    // The samples are of trivial types and need no destruction.
+    struct Free {
+        std::size_t count = 0;
+        void operator()(T* data) const noexcept { PixelAllocator<T>().deallocate(data, count); }
+    };
+    std::unique_ptr<T[], Free> data_;
     std::size_t size_ = 0;
 };
 

@@ -25,7 +25,7 @@ void threshold_bytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t cou
 
 GrayImage threshold_binary(const GrayImage& image, std::uint8_t level) {
     const auto in = image.bytes();
-    std::vector<std::uint8_t> out(in.size());
+    GrayBytes out(in.size());
     threshold_bytes(in.data(), out.data(), in.size(), level);
     return GrayImage::make(image.width, image.height, std::move(out));
 }
