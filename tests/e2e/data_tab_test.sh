@@ -29,17 +29,22 @@ image_box() {
     echo $((160 + x)) $((30 + y)) "$w" "$h"
 }
 
+# at_its_size SHOT: the image is drawn at its size (once it is decoded).
+at_its_size() {
+    local x y w h
+    read -r x y w h < <(image_box "$1")
+    [ "$w" = 640 ] && [ "$h" = 400 ] || { echo "the image is drawn $w x $h at $x $y, not at its size"; return 1; }
+}
+
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-e2e_click "$window" $file_menu
-sleep 0.5
-e2e_click "$window" $open_entry
+e2e_menu "$window" $file_menu $open_entry
 e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$workspace"
-sleep 1
+# The explorer lists the image once the opened experiment holds it.
+e2e_wait_experiment_file "$workspace" '"rel_path":"gel.png"' >/dev/null
 e2e_click "$window" $first_image
-shot=$(e2e_screenshot "$window" data_tab_image)
+shot=$(e2e_wait_shot "$window" data_tab_image at_its_size)
 read -r x y w h < <(image_box "$shot")
-[ "$w" = 640 ] && [ "$h" = 400 ] || e2e_fail "the image is drawn $w x $h at $x $y, not at its size"
 
 # The reference: a box a little larger than the first band.
 e2e_drag "$window" $((x + 55)) $((y + 175)) $((x + 125)) $((y + 205))
@@ -49,19 +54,22 @@ file=$(e2e_wait_experiment_file "$workspace" '"raw_summed"')
 grep -q '"lanes":\[{[^[]*"roi":{"id":"[^"]*","x":55,"y":175,"width":70,"height":30' "$file" ||
     e2e_fail "the reference is not lane 1: $(cat "$file")"
 
+# The lane table may have widened the tool panel: the image is found again
+# in each screenshot. The reference's outline lies just left of its left
+# edge, in red; the grey copy is shown inverted, the bands light on a dark
+# ground.
+outlined() {
+    local x y w h outline band ground
+    read -r x y w h < <(image_box "$1")
+    outline=$(e2e_pixel "$1" $((x + 54)) $((y + 190)))
+    [ "$outline" = "255,0,0" ] || { echo "the reference outline is $outline (image at $x $y, $w x $h)"; return 1; }
+    band=$(e2e_pixel "$1" $((x + 90 * 4)) $((y + 196)))
+    ground=$(e2e_pixel "$1" $((x + 300)) $((y + 50)))
+    [ "${band%%,*}" -gt 180 ] && [ "${ground%%,*}" -lt 60 ] || { echo "band $band on ground $ground"; return 1; }
+}
 # Away from the image, so that no tooltip covers it.
 xdotool mousemove --window "$window" 700 780
-sleep 0.5
-shot=$(e2e_screenshot "$window" data_tab_lanes)
-# The lane table may have widened the tool panel: find the image again.
-read -r x y w h < <(image_box "$shot")
-# The reference's outline lies just left of its left edge, in red.
-outline=$(e2e_pixel "$shot" $((x + 54)) $((y + 190)))
-[ "$outline" = "255,0,0" ] || e2e_fail "the reference outline is $outline"
-# The grey copy is shown inverted: the bands light on a dark ground.
-band=$(e2e_pixel "$shot" $((x + 90 * 4)) $((y + 196)))
-ground=$(e2e_pixel "$shot" $((x + 300)) $((y + 50)))
-[ "${band%%,*}" -gt 180 ] && [ "${ground%%,*}" -lt 60 ] || e2e_fail "band $band on ground $ground"
+e2e_wait_shot "$window" data_tab_lanes outlined >/dev/null
 
 e2e_close "$window"
 e2e_wait_exit

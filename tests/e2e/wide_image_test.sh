@@ -56,18 +56,23 @@ EOF2
 # screen_x IMAGE_X BOX_X BOX_W: where the view draws an image column.
 screen_x() { echo $(($2 + $1 * $3 / WIDTH)); }
 brightness() { e2e_pixel "$1" "$2" "$3" | cut -d, -f1; }
+# fitted SHOT: the image is drawn fitted to the central area's width, the
+# aspect kept. Until it is decoded and reduced, the view is empty.
+fitted() {
+    local x y w h
+    read -r x y w h < <(image_box "$1")
+    [ "$w" -gt 500 ] && [ $((h * WIDTH / w)) -ge 1900 ] && [ $((h * WIDTH / w)) -le 2100 ] ||
+        { echo "the image is drawn $w x $h at $x $y"; return 1; }
+}
 
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
 e2e_open_workspace "$window" "$workspace"
-sleep 1
+# The explorer lists the image once the opened experiment holds it.
+e2e_wait_experiment_file "$workspace" '"rel_path":"wide.png"' >/dev/null
 e2e_click "$window" 38 88
-sleep 1
-shot=$(e2e_screenshot "$window" wide_image)
+shot=$(e2e_wait_shot "$window" wide_image fitted)
 read -r x y w h < <(image_box "$shot")
-# Fitted to the central area's width, the aspect kept.
-[ "$w" -gt 500 ] && [ $((h * WIDTH / w)) -ge 1900 ] && [ $((h * WIDTH / w)) -le 2100 ] ||
-    e2e_fail "the image is drawn $w x $h at $x $y"
 # The stripe's middle is dark; a little left and right of it the ground
 # is light.
 mid=$((y + h / 4))
@@ -76,16 +81,14 @@ for at in 7700 8500; do
     [ "$(brightness "$shot" "$(screen_x "$at" "$x" "$w")" "$mid")" -gt 200 ] || e2e_fail "the stripe reaches image x $at"
 done
 
-# Frames go on (pointer moves); the reduction is logged once.
-for step in $(seq 1 10); do
-    xdotool mousemove --window "$window" $((300 + 20 * step)) 650
-    sleep 0.2
-done
+# Frames go on (ten pointer moves, each drawn); the reduction is logged once.
 log=$TMPDIR/kestrane_rCURRENT.log
+e2e_wait_for "$E2E_LIMIT" grep -qF "Image of 17000x2000 pixels exceeds the largest texture (16384 pixels); showing it reduced to 16384x2000" "$log"
+for step in $(seq 1 5); do
+    e2e_input_done "$window" $((300 + 40 * step)) 650
+done
 lines=$(grep -c "exceeds the largest texture" "$log" || true)
 [ "$lines" = 1 ] || e2e_fail "the reduction is logged $lines times: $(grep -m 3 texture "$log")"
-grep -qF "Image of 17000x2000 pixels exceeds the largest texture (16384 pixels); showing it reduced to 16384x2000" "$log" ||
-    e2e_fail "the log says: $(grep texture "$log")"
 
 # The reference box a few screen pixels around the band; the stored ROI
 # holds the band and is at most those pixels larger, in image pixels.
@@ -104,17 +107,20 @@ slack=$((5 * 1000 / scale_x1000))
     e2e_fail "the reference ROI is $rx $ry $rw $rh around the band 1000 800 900 400 (slack $slack)"
 
 # Its outline, found again in a new screenshot (the lane table may have
-# widened the tool panel), lies just outside the band on both sides.
+# widened the tool panel), lies just outside the band on both sides. The
+# pointer leaves the image first, so that no tooltip covers it.
+outlined() {
+    local x y w h row first last band_left band_right
+    read -r x y w h < <(image_box "$1")
+    row=$((y + 1000 * w / WIDTH))
+    read -r first last < <(red_span "$1" "$row" "$x" $((x + w)))
+    band_left=$(screen_x 1000 "$x" "$w") band_right=$(screen_x 1900 "$x" "$w")
+    [ "$first" != none ] && [ "$first" -lt "$band_left" ] && [ "$first" -ge $((band_left - 8)) ] &&
+        [ "$last" -gt "$band_right" ] && [ "$last" -le $((band_right + 8)) ] ||
+        { echo "the outline spans $first..$last on row $row, the band $band_left..$band_right"; return 1; }
+}
 xdotool mousemove --window "$window" 700 780
-sleep 0.5
-shot=$(e2e_screenshot "$window" wide_image_reference)
-read -r x y w h < <(image_box "$shot")
-row=$((y + 1000 * w / WIDTH))
-read -r first last < <(red_span "$shot" "$row" "$x" $((x + w)))
-band_left=$(screen_x 1000 "$x" "$w") band_right=$(screen_x 1900 "$x" "$w")
-[ "$first" != none ] && [ "$first" -lt "$band_left" ] && [ "$first" -ge $((band_left - 8)) ] &&
-    [ "$last" -gt "$band_right" ] && [ "$last" -le $((band_right + 8)) ] ||
-    e2e_fail "the outline spans $first..$last on row $row, the band $band_left..$band_right"
+e2e_wait_shot "$window" wide_image_reference outlined >/dev/null
 
 e2e_close "$window"
 e2e_wait_exit
