@@ -17,28 +17,34 @@ e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$workspace"
 chosen=$(e2e_wait_output '^folder chosen: ')
 [ "$chosen" = "folder chosen: $workspace" ] || e2e_fail "dialog gave \"$chosen\""
 
-read -r _ _ x y w h < <(e2e_wait_output '^toggle at ')
+toggle=$(e2e_wait_output '^toggle at ')
+read -r _ _ x y w h <<<"$toggle"
 e2e_click "$window" $((x + w / 2)) $((y + h / 2))
-sleep 1
-shot=$(e2e_screenshot "$window" gui_probe_window)
-colours=$(e2e_colour_count "$shot")
-[ "$colours" -gt 20 ] || e2e_fail "the screenshot shows only $colours colours"
-# The gradient texture shows grey from black on the left to white on the right.
-read -r _ _ x y w h < <(e2e_wait_output '^image at ')
-left=$(e2e_pixel "$shot" $((x + 2)) $((y + h / 2)))
-right=$(e2e_pixel "$shot" $((x + w - 3)) $((y + h / 2)))
+# The window is drawn in many colours, the gradient texture grey from black
+# on the left to white on the right: checked on screenshots until they
+# show the window redrawn after the dialog, up to the limit.
+image=$(e2e_wait_output '^image at ')
+read -r _ _ x y w h <<<"$image"
 grey_within() { awk -F, -v lo="$2" -v hi="$3" '{ exit !($1 == $2 && $2 == $3 && $1 >= lo && $1 <= hi) }' <<<"$1"; }
-grey_within "$left" 0 8 || e2e_fail "gradient starts at $left"
-grey_within "$right" 242 255 || e2e_fail "gradient ends at $right"
+drawn() {
+    local colours left right
+    colours=$(e2e_colour_count "$1")
+    [ "$colours" -gt 20 ] || { echo "the screenshot shows only $colours colours"; return 1; }
+    left=$(e2e_pixel "$1" $((x + 2)) $((y + h / 2)))
+    right=$(e2e_pixel "$1" $((x + w - 3)) $((y + h / 2)))
+    grey_within "$left" 0 8 || { echo "gradient starts at $left"; return 1; }
+    grey_within "$right" 242 255 || { echo "gradient ends at $right"; return 1; }
+}
+e2e_wait_shot "$window" gui_probe_window drawn >/dev/null
 
 # The window keeps the keyboard while the pointer leaves it (below its 800
 # lines on the 1024-line screen): the pointer is then unknown to it.
 last_pointer_is() { [ "$(grep -E '^pointer (known|unknown)$' "$E2E_DIR/app.log" | tail -n 1)" = "pointer $1" ]; }
 xdotool windowfocus --sync "$window"
 xdotool mousemove --window "$window" 300 300
-e2e_wait_for 10 last_pointer_is known
+e2e_wait_for "$E2E_LIMIT" last_pointer_is known
 xdotool mousemove 640 1000
-e2e_wait_for 10 last_pointer_is unknown
+e2e_wait_for "$E2E_LIMIT" last_pointer_is unknown
 
 e2e_close "$window"
 e2e_wait_exit

@@ -21,22 +21,23 @@ INFO [app] Logging to file: Some(LogFileInfo { dir: \"$TMPDIR\", name: \"kestran
 explorer_shown() {
     [ "$(e2e_pixel "$1" 40 38)" != "$(e2e_pixel "$1" 700 500)" ]
 }
+# The log file begins with the start-up lines.
+log_begins() {
+    [ -f "$log" ] || { echo "no log file at $log"; return 1; }
+    [ "$(head -n 3 "$log")" = "$expected_start" ] || { echo "the log begins with: $(head -n 3 "$log")"; return 1; }
+}
+experiment_file_written() { ls "$workspace"/*.kst >/dev/null 2>&1 || { echo "no experiment file in $workspace"; return 1; }; }
 
 # First start: nothing to reopen.
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-[ -f "$log" ] || e2e_fail "no log file at $log"
-[ "$(head -n 3 "$log")" = "$expected_start" ] || e2e_fail "the log begins with: $(head -n 3 "$log")"
+e2e_wait_for "$E2E_LIMIT" log_begins
 [ "$(stat -c %a "$log")" = 600 ] || e2e_fail "the log file's mode is $(stat -c %a "$log")"
 shot=$(e2e_screenshot "$window" startup_first)
 explorer_shown "$shot" && e2e_fail "an experiment is open at the first start"
 
 e2e_open_workspace "$window" "$workspace"
-for _ in $(seq 1 300); do
-    ls "$workspace"/*.kst >/dev/null 2>&1 && break
-    sleep 0.1
-done
-ls "$workspace"/*.kst >/dev/null 2>&1 || e2e_fail "opening the workspace wrote no experiment file"
+e2e_wait_for "$E2E_LIMIT" experiment_file_written
 e2e_close "$window"
 e2e_wait_exit
 grep -qF "{app:\"(current_experiment_metadata:Some((uuid:" "$store" ||
