@@ -333,12 +333,19 @@ e2e_click_shows() {
     e2e_poll_shot "$window" after_click e2e_box_differs "$before" "$@" 30 >/dev/null
 }
 
-# e2e_menu WINDOW MENU_X MENU_Y ENTRY_X ENTRY_Y: opens the menu of the menu
-# bar at MENU_X MENU_Y, waits until it is drawn over its entry at ENTRY_X
-# ENTRY_Y and clicks that entry.
+# e2e_menu WINDOW MENU_X MENU_Y ENTRY_X ENTRY_Y [SUB_X SUB_Y]: opens the
+# menu of the menu bar at MENU_X MENU_Y, waits until it is drawn over its
+# entry at ENTRY_X ENTRY_Y and clicks that entry; with SUB_X SUB_Y, that
+# entry opens a submenu, which is waited for in the same way before its
+# entry there is clicked.
 e2e_menu() {
-    e2e_click_shows "$1" "$2" "$3" $(($4 - 12)) $(($5 - 8)) $(($4 + 100)) $(($5 + 8))
-    e2e_click "$1" "$4" "$5"
+    local window=$1 x=$4 y=$5
+    e2e_click_shows "$window" "$2" "$3" $((x - 12)) $((y - 8)) $((x + 100)) $((y + 8))
+    if [ $# -ge 7 ]; then
+        e2e_click_shows "$window" "$x" "$y" $(($6 - 12)) $(($7 - 8)) $(($6 + 100)) $(($7 + 8))
+        x=$6 y=$7
+    fi
+    e2e_click "$window" "$x" "$y"
 }
 
 # e2e_pointer_shown A B: true when the program's two screenshots show
@@ -484,4 +491,30 @@ e2e_store_file() {
 e2e_rest() {
     sleep 1.2
     e2e_input_done "$@"
+}
+
+# e2e_unsaved_shown SHOT: true when the status bar's "Last Saved" chip is
+# drawn in the colour of unsaved changes (either theme's): the program has
+# changed the experiment and not yet heard that the save is written. The
+# model icon at the bar's left edge, drawn in the same red when the network
+# is switched off, is left out.
+e2e_unsaved_shown() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+bar = np.asarray(Image.open(sys.argv[1]).convert("RGB")).astype(int)[-45:, 30:]
+unsaved = [(np.abs(bar - colour).max(axis=2) <= 3).sum() for colour in ((255, 128, 128), (139, 0, 0))]
+sys.exit(0 if max(unsaved) >= 5 else 1)
+PY
+}
+e2e_all_saved() { ! e2e_unsaved_shown "$1" || { echo "the status bar shows unsaved changes"; return 1; }; }
+
+# e2e_wait_saved WINDOW X Y: waits until the program has handled all input
+# sent (e2e_input_done, the pointer moved to X Y) and then shows every
+# change of the experiment saved: the experiment file holds what the
+# program holds.
+e2e_wait_saved() {
+    e2e_input_done "$@"
+    e2e_poll_shot "$1" saved e2e_all_saved >/dev/null
 }

@@ -58,27 +58,37 @@ in_kst() {
 kst_get() { in_kst get "$@"; }
 # shot NAME: a screenshot of the window, its path printed.
 shot() { e2e_screenshot "$window" "$1"; }
+# located SHOT I: the Ith image is shown unscaled in the screenshot; prints
+# the window position of its top-left pixel.
+located() {
+    local file
+    file=$(kst_file) || { echo "no experiment file"; return 1; }
+    check locate "$1" "$ws" "$file" "$2"
+}
+# shown I NAME: waits for the Ith image to be shown, its screenshot kept as
+# NAME, and prints where it is.
+shown() { located "$(e2e_wait_shot "$window" "$2" located "$1")" "$1"; }
+# A place in the window where the pointer touches nothing: below the
+# image, above the status bar.
+REST_X=700 REST_Y=650
 
-# menu X N: opens the menu of the menu bar at X and clicks its Nth entry.
+# menu X N [SUB_X SUB_N]: opens the menu of the menu bar at X and clicks
+# its Nth entry; with SUB_X SUB_N, the Nth entry of the submenu that entry
+# opens, drawn at SUB_X.
 menu() {
-    e2e_click "$window" "$1" "$MENU_Y"
-    sleep 0.3
-    e2e_click "$window" $(($1 + ENTRY_DX)) $((ENTRY_Y + ENTRY_H * ($2 - 1)))
-    sleep 0.3
+    local x=$(($1 + ENTRY_DX)) y=$((ENTRY_Y + ENTRY_H * ($2 - 1)))
+    if [ $# -ge 4 ]; then
+        e2e_menu "$window" "$1" "$MENU_Y" "$x" "$y" "$3" $((ENTRY_Y + ENTRY_H * ($4 - 1)))
+    else
+        e2e_menu "$window" "$1" "$MENU_Y" "$x" "$y"
+    fi
 }
 
 # show_image I: clicks the Ith image of the explorer and prints the
 # window position of its top-left pixel once it is shown.
 show_image() {
     e2e_click "$window" "$EXPLORER_X" $((EXPLORER_DATA_Y + ENTRY_H * $1))
-    sleep 0.3
-    local where
-    for _ in $(seq 1 20); do
-        where=$(check locate "$(shot "image_$1")" "$ws" "$(kst_file)" "$1" 2>/dev/null) && break
-        sleep 0.3
-    done
-    [ -n "$where" ] || e2e_fail "image $1 is not shown"
-    echo "$where"
+    shown "$1" "image_$1"
 }
 
 # band I ROW LANE: the band box (x0 y0 x1 y1) of that band of image I's gel.
@@ -88,11 +98,12 @@ band() { check band "$gels/session_gels.json" "${images[$1]}" "$2" "$3"; }
 # the lower row on image I and waits until the file holds its lanes.
 ROW=1
 reference() {
-    local ox oy x0 y0 x1 y1
-    read -r ox oy < <(show_image "$1")
+    local where ox oy x0 y0 x1 y1
+    where=$(show_image "$1")
+    read -r ox oy <<<"$where"
     read -r x0 y0 x1 y1 < <(band "$1" "$ROW" 0)
     e2e_drag "$window" $((ox + x0 - 2)) $((oy + y0 - 2)) $((ox + x1 + 3)) $((oy + y1 + 3))
-    e2e_wait_for 20 in_kst check-detection "$ws" "$gels/session_gels.json" "$1" "$ROW"
+    e2e_wait_for "$E2E_LIMIT" in_kst check-detection "$ws" "$gels/session_gels.json" "$1" "$ROW"
 }
 
 # roi_centre I LANE OX OY: the window position of the centre of a ROI.
@@ -109,8 +120,8 @@ roi_centre() {
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
 # shows_icon R,G,B: the model icon is drawn in that colour.
-shows_icon() { check colour-in "$(shot model_icon)" $ICON_BOX "$1"; }
-e2e_wait_for 30 shows_icon 144,238,144
+shows_icon() { check colour-in "$(e2e_keep_shot "$window" model_icon)" $ICON_BOX "$1"; }
+e2e_wait_for "$E2E_LIMIT" shows_icon 144,238,144
 shot session_1_first_start >/dev/null
 
 # ------------------------------------------------------------------ step 2
@@ -118,8 +129,8 @@ shot session_1_first_start >/dev/null
 # lists the three images (in the order the folder gives them).
 menu "$FILE_X" 1
 e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$ws"
-e2e_wait_for 15 kst_file
-e2e_wait_for 15 in_kst images
+e2e_wait_for "$E2E_LIMIT" kst_file
+e2e_wait_for "$E2E_LIMIT" in_kst images
 mapfile -t images < <(in_kst images)
 [ "${#images[@]}" = 3 ] || e2e_fail "the experiment lists ${#images[@]} images: ${images[*]}"
 
@@ -155,8 +166,8 @@ name_as() {
     xdotool windowfocus --sync "$window" keydown ctrl+a sleep 0.2 keyup ctrl+a
     LC_ALL=C.UTF-8 e2e_type "$window" "$1"
     e2e_keys "$window" Return
-    e2e_wait_for 10 grep -qF "\"name\":\"$1\"" "$(kst_file)"
-    xdotool mousemove --window "$window" 700 650
+    e2e_wait_for "$E2E_LIMIT" grep -qF "\"name\":\"$1\"" "$(kst_file)"
+    e2e_input_done "$window" "$REST_X" "$REST_Y"
     shot "$2" >/dev/null
 }
 bind_spare_keys
@@ -174,68 +185,71 @@ shot session_3_reference >/dev/null
 
 # ------------------------------------------------------------------ step 4
 # Drag lane 3's ROI, delete the last lane with the Delete key, undo.
-read -r ox oy < <(show_image 0)
+where=$(show_image 0)
+read -r ox oy <<<"$where"
 x_before=$(kst_get data images 0 lanes 2 roi x)
-read -r cx cy < <(roi_centre 0 2 "$ox" "$oy")
+where=$(roi_centre 0 2 "$ox" "$oy")
+read -r cx cy <<<"$where"
 e2e_drag "$window" "$cx" "$cy" $((cx + 6)) $((cy + 3)) 6
 moved() { [ "$(kst_get data images 0 lanes 2 roi x)" != "$x_before" ] && in_kst check-values "$ws"; }
-e2e_wait_for 10 moved
-sleep 1.5 # the undo history takes a point once the experiment rests for a second
+e2e_wait_for "$E2E_LIMIT" moved
+# The drag's last state saved, and the undo point taken once it has rested.
+e2e_wait_saved "$window" "$REST_X" "$REST_Y"
+e2e_rest "$window" "$REST_X" "$REST_Y"
 cp "$(kst_file)" "$E2E_DIR/before_delete.kst"
 e2e_keys "$window" Delete
 four_lanes() { [ "$(in_kst lanes 0)" = 4 ]; }
-e2e_wait_for 10 four_lanes
+e2e_wait_for "$E2E_LIMIT" four_lanes
 menu "$EDIT_X" 1
-e2e_wait_for 10 in_kst same "$E2E_DIR/before_delete.kst"
+e2e_wait_for "$E2E_LIMIT" in_kst same "$E2E_DIR/before_delete.kst"
 
 # ------------------------------------------------------------------ step 5
 # The same lanes on the second and third images; the second becomes the
 # loading control of the third, whose first lane is a control lane.
 reference 1
 reference 2
-e2e_click "$window" "$CONTROL_COMBO_X" "$CONTROL_COMBO_Y"
-sleep 0.3
 # The list: "None (N/A)", then the other images with the same lanes in the
-# experiment's order: the first image, then the second.
-e2e_click "$window" "$CONTROL_COMBO_X" $((CONTROL_LIST_Y + ENTRY_H * 2))
-sleep 0.3
+# experiment's order: the first image, then the second. The switch is
+# clicked once the list has closed.
+e2e_menu "$window" "$CONTROL_COMBO_X" "$CONTROL_COMBO_Y" "$CONTROL_COMBO_X" $((CONTROL_LIST_Y + ENTRY_H * 2))
+e2e_input_done "$window" "$REST_X" "$REST_Y"
 e2e_click "$window" "$IS_CONTROL_X" "$IS_CONTROL_Y"
 controlled() {
     [ "$(kst_get data images 2 associated_control_image rel_path)" = "${images[1]}" ] &&
         [ "$(kst_get data images 2 lanes 0 is_control)" = True ] && in_kst check-values "$ws"
 }
-e2e_wait_for 10 controlled
-xdotool mousemove --window "$window" 700 650 # no tooltip over the lane table
+e2e_wait_for "$E2E_LIMIT" controlled
+e2e_input_done "$window" "$REST_X" "$REST_Y" # no tooltip over the lane table
 shot session_5_normalised >/dev/null
 
 # ------------------------------------------------------------------ step 6
 # File → Export → Sum Intensity CSV and File → Audit Image, each into the
 # save dialog: the files are exactly the tables worked out here.
-menu "$FILE_X" 2
-e2e_click "$window" "$EXPORT_SUB_X" $((ENTRY_Y + ENTRY_H * 2))
+# The tables are read once written whole.
+menu "$FILE_X" 2 "$EXPORT_SUB_X" 3
 e2e_answer_save_dialog "Sum Intensity CSV" "$out/sum.csv"
-e2e_wait_for 10 test -f "$out/sum.csv"
+e2e_wait_for "$E2E_LIMIT" test -f "$out/sum.csv"
 in_kst csv "$ws" sum >"$E2E_DIR/expected_sum.csv"
-cmp "$out/sum.csv" "$E2E_DIR/expected_sum.csv" || e2e_fail "the sum table differs: $(diff "$out/sum.csv" "$E2E_DIR/expected_sum.csv")"
+same_sum() { cmp -s "$out/sum.csv" "$E2E_DIR/expected_sum.csv" || { diff "$out/sum.csv" "$E2E_DIR/expected_sum.csv"; return 1; }; }
+e2e_wait_for "$E2E_LIMIT" same_sum
 menu "$FILE_X" 3
 e2e_answer_save_dialog "Audit Image CSV" "$out/audit.csv"
-e2e_wait_for 10 test -f "$out/audit.csv"
-in_kst check-audit "$out/audit.csv" "$ws" 2 2>&1 || e2e_fail "the audit table differs"
+e2e_wait_for "$E2E_LIMIT" test -f "$out/audit.csv"
+e2e_wait_for "$E2E_LIMIT" in_kst check-audit "$out/audit.csv" "$ws" 2
 
 # ------------------------------------------------------------------ step 7
-# Settings: the light theme and the network off; close; start again.
-settings_dialog() { e2e_click "$window" "$SETTINGS_X" "$MENU_Y"; sleep 0.5; }
+# Settings: the light theme and the network off; close; start again. Each
+# click in the dialog waits for the frame after the one before: a tab's
+# switch is there only once the tab is shown.
+# settings_dialog: opens the settings dialog and waits until it is drawn.
+settings_dialog() {
+    e2e_click_shows "$window" "$SETTINGS_X" "$MENU_Y" $((TAB_X - 40)) $((APPEARANCE_Y - 10)) $((TAB_X + 60)) $((FEATURES_Y + 10))
+}
 settings_dialog
-e2e_click "$window" "$TAB_X" "$APPEARANCE_Y"
-sleep 0.3
-e2e_click "$window" "$THEME_SWITCH_X" "$SWITCH_Y"
-sleep 0.3
-e2e_click "$window" "$TAB_X" "$FEATURES_Y"
-sleep 0.3
-e2e_click "$window" "$AI_SWITCH_X" "$SWITCH_Y"
-sleep 0.3
-e2e_click "$window" "$DONE_X" "$DONE_Y"
-sleep 0.3
+for click in "$TAB_X $APPEARANCE_Y" "$THEME_SWITCH_X $SWITCH_Y" "$TAB_X $FEATURES_Y" "$AI_SWITCH_X $SWITCH_Y" "$DONE_X $DONE_Y"; do
+    e2e_click "$window" $click
+    e2e_input_done "$window" "$REST_X" "$REST_Y"
+done
 e2e_close "$window"
 e2e_wait_exit
 store=$(e2e_store_file Kestrane)
@@ -246,18 +260,22 @@ e2e_start_app
 window=$(e2e_wait_window Kestrane)
 # The same workspace on the same image, the network still off ("✖" in the
 # switched-off colour, where a loaded network would show a green "●").
-e2e_wait_for 20 check locate "$(shot reopened)" "$ws" "$(kst_file)" 2
-e2e_wait_for 10 shows_icon 255,128,128
+shown 2 reopened >/dev/null
+e2e_wait_for "$E2E_LIMIT" shows_icon 255,128,128
 # The light theme comes with the settings dialog.
 dark=$(e2e_mean_brightness "$(shot before_dialog)")
 settings_dialog
-light=$(e2e_mean_brightness "$(shot dialog)")
-awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d < 0.3 && l > 0.6) }' || e2e_fail "brightness $dark before the dialog, $light with it"
+light_dialog() {
+    local light
+    light=$(e2e_mean_brightness "$1")
+    awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d < 0.3 && l > 0.6) }' || { echo "brightness $dark before the dialog, $light with it"; return 1; }
+}
+e2e_wait_shot "$window" dialog light_dialog >/dev/null
 e2e_click "$window" "$DONE_X" "$DONE_Y"
-sleep 0.3
+e2e_input_done "$window" "$REST_X" "$REST_Y"
 # Help → About lists the log files (and logs each entry of the log folder).
 menu "$HELP_X" 4
-e2e_wait_for 10 grep -qF "Log file: \"$TMPDIR/kestrane_rCURRENT.log\"" "$TMPDIR/kestrane_rCURRENT.log"
+e2e_wait_for "$E2E_LIMIT" grep -qF "Log file: \"$TMPDIR/kestrane_rCURRENT.log\"" "$TMPDIR/kestrane_rCURRENT.log"
 shot session_7_restarted >/dev/null
 e2e_close "$window"
 e2e_wait_exit
@@ -267,12 +285,16 @@ e2e_wait_exit
 # states the burst went through; nothing else in the workspace changed.
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-read -r ox oy < <(show_image 2)
-sleep 1.5
+where=$(show_image 2)
+read -r ox oy <<<"$where"
+# The reopened experiment is saved once; the burst starts from the file
+# that save wrote.
+e2e_wait_saved "$window" "$REST_X" "$REST_Y"
 cp "$(kst_file)" "$E2E_DIR/before_burst.kst"
 listing() { (cd "$ws" && find . -type f ! -name '*.kst' -printf '%P\n' | sort | xargs -d '\n' sha256sum); }
 listing >"$E2E_DIR/before_burst.files"
-read -r cx cy < <(roi_centre 2 2 "$ox" "$oy")
+where=$(roi_centre 2 2 "$ox" "$oy")
+read -r cx cy <<<"$where"
 # Screen coordinates: the window is gone half-way through the moves.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 cx=$((cx + X)) cy=$((cy + Y))
@@ -293,11 +315,16 @@ e2e_pointer_home
 check check-burst "$E2E_DIR/before_burst.kst" "$(kst_file)" 2 2 26 || e2e_fail "the file after the kill"
 check check-values "$(kst_file)" "$ws" || e2e_fail "the values after the kill"
 cp "$(kst_file)" "$E2E_DIR/after_kill.kst"
+after_kill=$(stat -c '%i %y' "$(kst_file)")
 
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-e2e_wait_for 20 check locate "$(shot after_kill)" "$ws" "$(kst_file)" 2
-sleep 1.5 # the reopened experiment is saved once
+shown 2 after_kill >/dev/null
+# The reopened experiment is saved once (a new file moved in place), and
+# holds the state the kill left.
+saved_again() { [ "$(stat -c '%i %y' "$(kst_file)")" != "$after_kill" ] || { echo "the experiment file is as the kill left it"; return 1; }; }
+e2e_wait_for "$E2E_LIMIT" saved_again
+e2e_wait_saved "$window" "$REST_X" "$REST_Y"
 in_kst same "$E2E_DIR/after_kill.kst" || e2e_fail "the restarted program holds another state"
 [ "$(listing)" = "$(cat "$E2E_DIR/before_burst.files")" ] || e2e_fail "the workspace changed: $(listing)"
 [ "$(ls -A "$ws" | grep -c '\.kst$')" = 1 ] || e2e_fail "the workspace holds: $(ls -A "$ws")"
@@ -315,10 +342,11 @@ e2e_wait_exit
 # image is drawn sharp, each of its pixels on one screen pixel.
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-e2e_wait_for 20 check locate "$(shot hold_start)" "$ws" "$(kst_file)" 2
-sleep 1.5
+shown 2 hold_start >/dev/null
+e2e_wait_saved "$window" "$REST_X" "$REST_Y"
 cp "$(kst_file)" "$E2E_DIR/before_hold.kst"
 # hold X Y: presses the primary button there, holds it and releases it.
+# The pauses are a hand's timing, not waits for the program.
 hold() {
     xdotool mousemove --window "$window" "$1" "$2"
     sleep 0.2
@@ -339,34 +367,43 @@ hold_each_roi() {
     done
 }
 # A window one pixel wider and higher than by default: the view's centre
-# falls between screen pixels.
+# falls between screen pixels. The screenshots are taken once the program
+# has drawn a frame after the new size.
 xdotool windowsize "$window" 1281 801
-sleep 1
-read -r ox oy < <(check locate "$(shot hold_1to1)" "$ws" "$(kst_file)" 2)
+e2e_input_done "$window" "$REST_X" "$REST_Y"
+where=$(shown 2 hold_1to1)
+read -r ox oy <<<"$where"
 check check-sharp "$E2E_DIR/hold_1to1.png" "$ws" "$(kst_file)" 2 || e2e_fail "the image is not drawn sharp at 1:1"
 hold_each_roi "$ox" "$oy" 1
 # Lower windows: the image is scaled down to the view's height (by 0.89 and
 # 0.66 here), found in the central area as what differs from its background.
 read -r width height < <(identify -format '%w %h\n' "$ws/${images[2]}")
+# scaled_down SHOT HEIGHT: prints X Y W H of what was found in the window
+# HEIGHT pixels high, and fails unless it is the image scaled down, or the
+# clicks could miss. The status bar takes one line or two (the pointer's
+# position is shown or not), so the image may reach below the area
+# searched: then only its top part is found.
+scaled_down() {
+    local x y w h
+    read -r x y w h < <(convert "$1" -crop "760x$(($2 - 80))+160+24" +repage \
+        -fuzz 4% -trim -format '%X %Y %w %h\n' info: | tr -d '+')
+    echo "$x $y $w $h"
+    awk -v w="$w" -v h="$h" -v y="$y" -v W="$width" -v H="$height" -v C="$(($2 - 80))" 'BEGIN {
+        cut = y + h >= C - 1
+        exit !(w < W && (cut ? h * W <= w * H + 2 * W : (w * H - h * W) ^ 2 <= (2 * W) ^ 2)) }' ||
+        { echo "no image scaled down in a window $2 pixels high: $w x $h at $x $y"; return 1; }
+}
 for window_height in 280 230; do
     xdotool windowsize "$window" 1280 "$window_height"
     # The pointer in the window as during the clicks, left of the image: the
     # status bar, which shows its position, takes the same lines then.
-    xdotool mousemove --window "$window" 165 100
-    sleep 1
-    read -r x y w h < <(convert "$(shot "hold_$window_height")" -crop "760x$((window_height - 80))+160+24" +repage \
-        -fuzz 4% -trim -format '%X %Y %w %h\n' info: | tr -d '+')
-    # What was found is the image scaled down, or the clicks could miss. The
-    # status bar takes one line or two (the pointer's position is shown or
-    # not), so the image may reach below the area searched: then only its
-    # top part is found.
-    awk -v w="$w" -v h="$h" -v y="$y" -v W="$width" -v H="$height" -v C="$((window_height - 80))" 'BEGIN {
-        cut = y + h >= C - 1
-        exit !(w < W && (cut ? h * W <= w * H + 2 * W : (w * H - h * W) ^ 2 <= (2 * W) ^ 2)) }' ||
-        e2e_fail "no image scaled down in a window $window_height pixels high: $w x $h at $x $y"
+    e2e_input_done "$window" 165 100
+    found=$(scaled_down "$(e2e_wait_shot "$window" "hold_$window_height" scaled_down "$window_height")" "$window_height")
+    read -r x y w h <<<"$found"
     hold_each_roi $((160 + x)) $((24 + y)) "$(awk -v w="$w" -v n="$width" 'BEGIN { print w / n }')"
 done
-sleep 1.5
+# Every held click handled, and anything it changed saved.
+e2e_wait_saved "$window" 165 100
 cmp -s "$(kst_file)" "$E2E_DIR/before_hold.kst" ||
     e2e_fail "held clicks changed the experiment: $(diff <(tr ',' '\n' <"$E2E_DIR/before_hold.kst") <(tr ',' '\n' <"$(kst_file)"))"
 e2e_close "$window"
