@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The GUI platform in a real window (the probe application): the GTK folder
-# dialog answered by typing a path, a toggle switch clicked with the pointer,
-# the pointer unknown once it leaves the focused window,
-# the store written at exit with the application's entries and the widget
-# memory, and the toggle's state restored at the next start.
+# dialog answered by typing the path of a folder that has one subfolder, a
+# toggle switch clicked with the pointer, the pointer unknown once it
+# leaves the focused window, the store written at exit with the
+# application's entries and the widget memory, and the toggle's state
+# restored at the next start.
 source "$(dirname "$0")/lib.sh"
 
 e2e_setup
+# One subfolder, as a workspace with a folder of exports has: the dialog's
+# location field would complete the typed path to it.
 workspace="$E2E_DIR/my workspace"
-mkdir -p "$workspace"
+mkdir -p "$workspace/exports"
 
 e2e_start_app "$PROBE_BIN" KST_PROBE_DIALOG=1
 window=$(e2e_wait_window "Kestrane GUI probe")

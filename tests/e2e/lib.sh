@@ -195,8 +195,12 @@ e2e_answer_folder_dialog() {
     e2e_keys "$dialog" ctrl+l
     e2e_dialog_ready "$dialog" entry
     e2e_type "$dialog" "$2"
-    # The field may complete a typed name once it has read the folder:
-    # Return goes in once the dialog has stopped changing.
+    # The field completes a typed folder's name once it has read the folder
+    # above: with "/", selected, and Return would then choose the folder's
+    # only subfolder, if it has one. Delete drops a selected completion
+    # once the dialog has stopped changing, and does nothing otherwise.
+    e2e_settled "$dialog" dialog
+    e2e_keys "$dialog" Delete
     e2e_settled "$dialog" dialog
     e2e_keys "$dialog" Return
     e2e_wait_window_gone "$dialog" "the folder dialog \"$1\""
