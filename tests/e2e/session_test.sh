@@ -159,11 +159,14 @@ bind_spare_keys() {
 }
 # name_as TEXT SHOT: types TEXT over the experiment's name, waits until the
 # file holds it and saves a screenshot as $E2E_DIR/SHOT.png. Control+A is
-# held for a few frames: a key pressed and released between two frames is
-# not seen.
+# held until the program has drawn frames with it down (the pointer moved
+# within the field meanwhile): a key pressed and released between two
+# frames is not seen.
 name_as() {
     e2e_click "$window" "$NAME_X" "$NAME_Y"
-    xdotool windowfocus --sync "$window" keydown ctrl+a sleep 0.2 keyup ctrl+a
+    xdotool windowfocus --sync "$window" keydown ctrl+a
+    e2e_input_done "$window" "$NAME_X" "$NAME_Y"
+    xdotool keyup ctrl+a
     LC_ALL=C.UTF-8 e2e_type "$window" "$1"
     e2e_keys "$window" Return
     e2e_wait_for "$E2E_LIMIT" grep -qF "\"name\":\"$1\"" "$(kst_file)"
