@@ -353,20 +353,29 @@ e2e_menu() {
 }
 
 # e2e_pointer_shown A B: true when the program's two screenshots show
-# different pointer positions in the status bar. Only the status bar's text
-# in its "success" colour (either theme's green) is compared: the pointer's
-# position, and beside it the experiment count and the model icon, which
-# change seldom; the frame time beside them changes in every frame.
+# different pointer positions in the status bar. The position is the
+# rightmost run of the bar's text in its "success" colour (either theme's
+# green), compared from its own start: the runs left of it (the model icon,
+# the experiment count) and the frame time in another colour, which changes
+# in every frame, are left out, and so is a shift of the whole row.
 e2e_pointer_shown() {
     /usr/bin/python3 - "$@" <<'PY'
 import sys
 import numpy as np
 from PIL import Image
-def green(path):
-    shot = np.asarray(Image.open(path).convert("RGB")).astype(int)[-45:]
-    return shot[:, :, 1] - np.maximum(shot[:, :, 0], shot[:, :, 2]) > 40
-a, b = green(sys.argv[1]), green(sys.argv[2])
-differing = int((a != b).sum()) if a.shape == b.shape else 1000
+def position(path):
+    bar = np.asarray(Image.open(path).convert("RGB")).astype(int)[-45:]
+    green = bar[:, :, 1] - np.maximum(bar[:, :, 0], bar[:, :, 2]) > 40
+    columns = np.flatnonzero(green.any(axis=0))
+    if len(columns) == 0:
+        return green[:, :0]
+    gaps = np.flatnonzero(np.diff(columns) > 20)
+    start = columns[gaps[-1] + 1] if len(gaps) else columns[0]
+    return green[:, start:columns[-1] + 1]
+a, b = position(sys.argv[1]), position(sys.argv[2])
+width = max(a.shape[1], b.shape[1])
+a, b = (np.pad(m, ((0, 0), (0, width - m.shape[1]))) for m in (a, b))
+differing = int((a != b).sum())
 if differing < 4:
     sys.exit(f"the status bar's pointer position is as before ({differing} pixels differ)")
 PY
