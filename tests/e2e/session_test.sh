@@ -161,15 +161,17 @@ bind_spare_keys() {
 # file holds it and saves a screenshot as $E2E_DIR/SHOT.png. Control+A is
 # held until the program has drawn frames with it down (the pointer moved
 # within the field meanwhile): a key pressed and released between two
-# frames is not seen.
+# frames is not seen. A is let go before Control: held that long, it
+# repeats, and a repeat after Control's release would type an "a".
+named() { grep -qF "\"name\":\"$1\"" "$(kst_file)" || { grep -o '"name":"[^"]*"' "$(kst_file)" | head -n 1; return 1; }; }
 name_as() {
     e2e_click "$window" "$NAME_X" "$NAME_Y"
     xdotool windowfocus --sync "$window" keydown ctrl+a
     e2e_input_done "$window" "$NAME_X" "$NAME_Y"
-    xdotool keyup ctrl+a
+    xdotool keyup a keyup ctrl
     LC_ALL=C.UTF-8 e2e_type "$window" "$1"
     e2e_keys "$window" Return
-    e2e_wait_for "$E2E_LIMIT" grep -qF "\"name\":\"$1\"" "$(kst_file)"
+    e2e_wait_for "$E2E_LIMIT" named "$1"
     e2e_input_done "$window" "$REST_X" "$REST_Y"
     shot "$2" >/dev/null
 }
