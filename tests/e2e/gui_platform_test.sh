@@ -49,11 +49,16 @@ e2e_wait_for "$E2E_LIMIT" last_pointer_is known
 xdotool mousemove 640 1000
 e2e_wait_for "$E2E_LIMIT" last_pointer_is unknown
 
+# The shell also saves every 30 s, which a busy machine can reach before
+# the window is closed: what an earlier save wrote is removed, so that the
+# store read after the exit is the one written at the exit.
+store=$(e2e_store_file "Kestrane GUI probe")
+rm -f "$store"
 e2e_close "$window"
 e2e_wait_exit
-store=$(e2e_store_file "Kestrane GUI probe")
+[ -f "$store" ] || e2e_fail "no store written at exit"
 grep -qF "probe_folder:\"$workspace\"" "$store" || e2e_fail "store without the folder: $(cat "$store")"
-grep -qF 'probe_saves:"1"' "$store" || e2e_fail "store without the save at exit: $(cat "$store")"
+grep -qE 'probe_saves:"[1-9][0-9]*"' "$store" || e2e_fail "store without the save at exit: $(cat "$store")"
 grep -qE 'ProbeToggle_[0-9a-f]{8}:\\"\(on:true\)\\"' "$store" || e2e_fail "store without the toggle: $(cat "$store")"
 
 e2e_start_app "$PROBE_BIN"
