@@ -20,9 +20,6 @@ e2e_answer_folder_dialog "Open: Select Experiment Workspace" "$workspace"
 chosen=$(e2e_wait_output '^folder chosen: ')
 [ "$chosen" = "folder chosen: $workspace" ] || e2e_fail "dialog gave \"$chosen\""
 
-toggle=$(e2e_wait_output '^toggle at ')
-read -r _ _ x y w h <<<"$toggle"
-e2e_click "$window" $((x + w / 2)) $((y + h / 2))
 # The window is drawn in many colours, the gradient texture grey from black
 # on the left to white on the right: checked on screenshots until they
 # show the window redrawn after the dialog, up to the limit.
@@ -39,6 +36,11 @@ drawn() {
     grey_within "$right" 242 255 || { echo "gradient ends at $right"; return 1; }
 }
 e2e_wait_shot "$window" gui_probe_window drawn >/dev/null
+
+# The toggle is clicked; it is drawn switched on before the pointer leaves.
+toggle=$(e2e_wait_output '^toggle at ')
+read -r _ _ x y w h <<<"$toggle"
+e2e_click_shows "$window" $((x + w / 2)) $((y + h / 2)) "$x" "$y" $((x + w)) $((y + h))
 
 # The window keeps the keyboard while the pointer leaves it (below its 800
 # lines on the 1024-line screen): the pointer is then unknown to it.

@@ -117,6 +117,11 @@ e2e_wait_output() {
 }
 
 # e2e_click WINDOW X Y [BUTTON]: a click at a point of the window.
+# The program reads where the pointer is when it starts a frame, not where
+# it was when the button went down: until the program has drawn the frames
+# of the press and of the release, the pointer must stay. A check polled
+# for the click's effect keeps it there; e2e_input_done at the same point
+# waits for those frames where nothing is to be seen.
 e2e_click() {
     xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
@@ -134,7 +139,8 @@ e2e_wait_experiment_file() {
 }
 
 # e2e_keys WINDOW KEY...: gives the window the keyboard and presses the keys
-# (xdotool names, such as ctrl+z or Return).
+# (xdotool names, such as ctrl+z or Return); for GTK dialogs, which take
+# each key press and release in turn. The program takes e2e_press.
 e2e_keys() {
     local window=$1
     shift
@@ -223,20 +229,23 @@ e2e_answer_save_dialog() {
 
 # e2e_drag WINDOW X0 Y0 X1 Y1 [STEPS]: presses the primary button at the
 # first point, moves to the second in STEPS even steps (8 by default), one
-# frame's worth of time apart, and releases it there. The pauses are how a
-# hand drags, not waits for the program: a check of what the drag did
-# polls for it.
+# frame's worth of time apart, and releases it there. The program reads the
+# pointer's place when it starts a frame: the button goes down once it has
+# drawn the pointer at the first point (so it waits for input, not in a
+# frame, and takes the press there), and comes up once it has drawn it at
+# the second. The pauses between are how a hand drags. The release is
+# taken where the pointer rests: a caller waits for what the drag did
+# before it moves the pointer.
 e2e_drag() {
     local window=$1 x0=$2 y0=$3 x1=$4 y1=$5 steps=${6:-8} i
-    xdotool mousemove --window "$window" "$x0" "$y0"
-    sleep 0.1
+    e2e_input_done "$window" "$x0" "$y0"
     xdotool mousedown 1
     sleep 0.1
     for i in $(seq 1 "$steps"); do
         xdotool mousemove --window "$window" $((x0 + (x1 - x0) * i / steps)) $((y0 + (y1 - y0) * i / steps))
         sleep 0.05
     done
-    sleep 0.1
+    e2e_input_done "$window" "$x1" "$y1"
     xdotool mouseup 1
 }
 
@@ -387,21 +396,47 @@ e2e_xy() { "$@" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print
 
 # e2e_input_done WINDOW X Y: moves the pointer to X Y of the program's window
 # and waits until the program has handled every input sent before and drawn
-# a frame after it. The status bar shows the pointer's position: twice the
-# pointer is moved and a frame awaited whose position differs from the last
-# screenshot. The first such frame may still show where earlier input put
-# the pointer; the second shows a move sent after all earlier input, and the
-# program takes input in order.
+# frames after it. The status bar shows the pointer's position: the pointer
+# is moved twice, a pixel to the side and then to X Y, and each time a frame
+# awaited whose position differs from the screenshot before the move. The
+# first such frame may have been started before earlier input came in; the
+# second was started after the first had been drawn. The pointer stays
+# within a pixel of X Y: after a click there, the press and the release are
+# still taken on what was clicked.
 e2e_input_done() {
-    local window=$1 x=$2 y=$3 before=$E2E_DIR/before_frame.png round wx wy px py
+    local window=$1 x=$2 y=$3 before=$E2E_DIR/before_frame.png wx wy px py side target
     read -r wx wy < <(e2e_xy xdotool getwindowgeometry --shell "$window")
     read -r px py < <(e2e_xy xdotool getmouselocation --shell)
     # A move to where the pointer already is would draw no frame.
-    [ "$px" = $((wx + x)) ] && [ "$py" = $((wy + y)) ] && x=$((x + 2))
-    for round in 1 2; do
+    side=$((x + 1))
+    [ "$px" = $((wx + side)) ] && [ "$py" = $((wy + y)) ] && side=$((x - 1))
+    for target in "$side" "$x"; do
         e2e_shot "$window" "$before"
-        xdotool mousemove --window "$window" $((x + round - 1)) "$y"
+        xdotool mousemove --window "$window" "$target" "$y"
         e2e_poll_shot "$window" frame e2e_pointer_shown "$before" >/dev/null
+    done
+}
+
+# e2e_press WINDOW KEY...: gives the program's window the keyboard and
+# presses each key (xdotool names, such as ctrl+z or Return), holding it
+# until the program has drawn frames with it down: the program reads which
+# keys are down when it starts a frame, and misses a key pressed and
+# released between two. The pointer stays within a pixel of where it is.
+# Held that long, a key may repeat: for keys whose repeat changes nothing
+# more. Keys of a combination are let go in reverse order, so that a
+# repeat of the last one never comes without the ones before.
+e2e_press() {
+    local window=$1 key keys wx wy px py i
+    shift
+    for key in "$@"; do
+        xdotool windowfocus --sync "$window" keydown "$key"
+        read -r wx wy < <(e2e_xy xdotool getwindowgeometry --shell "$window")
+        read -r px py < <(e2e_xy xdotool getmouselocation --shell)
+        e2e_input_done "$window" $((px - wx)) $((py - wy))
+        IFS=+ read -r -a keys <<<"$key"
+        for ((i = ${#keys[@]} - 1; i >= 0; i--)); do
+            xdotool keyup "${keys[i]}"
+        done
     done
 }
 

@@ -57,12 +57,12 @@ e2e_wait_shot "$window" page_workspace explorer_drawn >/dev/null
 # The name, edited in the metadata editor, is saved; once it has stayed for
 # a second it is an undo point, and Control+Z goes back to the name before.
 e2e_click "$window" $name_field
-e2e_keys "$window" End
+e2e_press "$window" End
 e2e_type "$window" " Blot"
 wait_for_experiment_file '"name":"New Experiment Blot"'
 e2e_rest "$window" $empty_area
 e2e_click "$window" $empty_area
-e2e_keys "$window" ctrl+z
+e2e_press "$window" ctrl+z
 wait_for_experiment_file '"name":"New Experiment"'
 shot=$(e2e_screenshot "$window" page_undone)
 

@@ -158,25 +158,20 @@ bind_spare_keys() {
     xkbcomp -w 0 "$E2E_DIR/keymap_greek.xkb" "$DISPLAY" || e2e_fail "the keyboard map with β was not loaded"
 }
 # name_as TEXT SHOT: types TEXT over the experiment's name, waits until the
-# file holds it and saves a screenshot as $E2E_DIR/SHOT.png. Control+A is
-# held until the program has drawn frames with it down (the pointer moved
-# within the field meanwhile): a key pressed and released between two
-# frames is not seen. A is let go before Control: held that long, it
-# repeats, and a repeat after Control's release would type an "a".
+# file holds it and saves a screenshot as $E2E_DIR/SHOT.png.
 named() { grep -qF "\"name\":\"$1\"" "$(kst_file)" || { grep -o '"name":"[^"]*"' "$(kst_file)" | head -n 1; return 1; }; }
 name_as() {
     e2e_click "$window" "$NAME_X" "$NAME_Y"
-    xdotool windowfocus --sync "$window" keydown ctrl+a
-    e2e_input_done "$window" "$NAME_X" "$NAME_Y"
-    xdotool keyup a keyup ctrl
+    e2e_press "$window" ctrl+a
     LC_ALL=C.UTF-8 e2e_type "$window" "$1"
-    e2e_keys "$window" Return
+    e2e_press "$window" Return
     e2e_wait_for "$E2E_LIMIT" named "$1"
     e2e_input_done "$window" "$REST_X" "$REST_Y"
     shot "$2" >/dev/null
 }
 bind_spare_keys
 e2e_click "$window" "$EXPLORER_X" "$METADATA_Y"
+e2e_input_done "$window" "$EXPLORER_X" "$METADATA_Y"
 name_as "�-actin" name_fallback
 name_as "β-actin" name_greek
 check differ "$E2E_DIR/name_fallback.png" "$E2E_DIR/name_greek.png" $NAME_BOX 20 ||
@@ -202,7 +197,7 @@ e2e_wait_for "$E2E_LIMIT" moved
 e2e_wait_saved "$window" "$REST_X" "$REST_Y"
 e2e_rest "$window" "$REST_X" "$REST_Y"
 cp "$(kst_file)" "$E2E_DIR/before_delete.kst"
-e2e_keys "$window" Delete
+e2e_press "$window" Delete
 four_lanes() { [ "$(in_kst lanes 0)" = 4 ]; }
 e2e_wait_for "$E2E_LIMIT" four_lanes
 menu "$EDIT_X" 1
@@ -217,7 +212,7 @@ reference 2
 # experiment's order: the first image, then the second. The switch is
 # clicked once the list has closed.
 e2e_menu "$window" "$CONTROL_COMBO_X" "$CONTROL_COMBO_Y" "$CONTROL_COMBO_X" $((CONTROL_LIST_Y + ENTRY_H * 2))
-e2e_input_done "$window" "$REST_X" "$REST_Y"
+e2e_input_done "$window" "$CONTROL_COMBO_X" $((CONTROL_LIST_Y + ENTRY_H * 2))
 e2e_click "$window" "$IS_CONTROL_X" "$IS_CONTROL_Y"
 controlled() {
     [ "$(kst_get data images 2 associated_control_image rel_path)" = "${images[1]}" ] &&
@@ -253,7 +248,7 @@ settings_dialog() {
 settings_dialog
 for click in "$TAB_X $APPEARANCE_Y" "$THEME_SWITCH_X $SWITCH_Y" "$TAB_X $FEATURES_Y" "$AI_SWITCH_X $SWITCH_Y" "$DONE_X $DONE_Y"; do
     e2e_click "$window" $click
-    e2e_input_done "$window" "$REST_X" "$REST_Y"
+    e2e_input_done "$window" $click
 done
 e2e_close "$window"
 e2e_wait_exit
@@ -277,7 +272,7 @@ light_dialog() {
 }
 e2e_wait_shot "$window" dialog light_dialog >/dev/null
 e2e_click "$window" "$DONE_X" "$DONE_Y"
-e2e_input_done "$window" "$REST_X" "$REST_Y"
+e2e_input_done "$window" "$DONE_X" "$DONE_Y"
 # Help → About lists the log files (and logs each entry of the log folder).
 menu "$HELP_X" 4
 e2e_wait_for "$E2E_LIMIT" grep -qF "Log file: \"$TMPDIR/kestrane_rCURRENT.log\"" "$TMPDIR/kestrane_rCURRENT.log"
@@ -350,15 +345,16 @@ window=$(e2e_wait_window Kestrane)
 shown 2 hold_start >/dev/null
 e2e_wait_saved "$window" "$REST_X" "$REST_Y"
 cp "$(kst_file)" "$E2E_DIR/before_hold.kst"
-# hold X Y: presses the primary button there, holds it and releases it.
-# The pauses are a hand's timing, not waits for the program.
+# hold X Y: presses the primary button there, holds it and releases it:
+# pressed once the program has drawn the pointer there, held for a hand's
+# quarter of a second, and the pointer kept there (within a pixel) until
+# the program has drawn frames after the release.
 hold() {
-    xdotool mousemove --window "$window" "$1" "$2"
-    sleep 0.2
+    e2e_input_done "$window" "$1" "$2"
     xdotool mousedown 1
     sleep 0.25
     xdotool mouseup 1
-    sleep 0.2
+    e2e_input_done "$window" "$1" "$2"
 }
 # hold_each_roi OX OY SCALE: a held click on the centre of each ROI of the
 # third image, drawn with its top-left corner at OX OY, SCALE points a pixel.

@@ -117,7 +117,7 @@ explorer_shown "$shot" && e2e_fail "the refused window shows an experiment"
 # changes nothing.
 front "$holder_window"
 e2e_click "$holder_window" $name_field
-e2e_keys "$holder_window" End
+e2e_press "$holder_window" End
 e2e_type "$holder_window" " Alpha"
 e2e_wait_experiment_file "$workspace" '"name":"New Experiment Alpha"' >/dev/null
 front "$other_window"
