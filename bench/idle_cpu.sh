@@ -15,9 +15,7 @@ cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$APP_PID/stat"; }
 
 e2e_setup
 if [ -n "${3:-}" ]; then
-    store=$(e2e_store_file Kestrane)
-    mkdir -p "$(dirname "$store")"
-    printf '{app:"(current_experiment_metadata:Some((workspace:Some(\\"%s\\"))))"}' "$(realpath "$3")" >"$store"
+    e2e_remember_workspace "$3"
 fi
 e2e_start_app
 e2e_wait_window Kestrane >/dev/null

@@ -23,12 +23,10 @@ e2e_setup
 workspace=$E2E_DIR/workspace
 mkdir -p "$workspace"
 /usr/bin/python3 "$root/tests/e2e/make_switch_gels.py" "$workspace"
-store=$(e2e_store_file Kestrane)
-mkdir -p "$(dirname "$store")"
-printf '{app:"(current_experiment_metadata:Some((workspace:Some(\\"%s\\"))))"}' "$workspace" >"$store"
+e2e_remember_workspace "$workspace"
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-e2e_wait_for 60 grep -q "Experiment loaded successfully" "$TMPDIR/kestrane_rCURRENT.log"
+e2e_wait_for "$E2E_LIMIT" grep -q "Experiment loaded successfully" "$TMPDIR/kestrane_rCURRENT.log"
 e2e_screenshot "$window" before >/dev/null
 
 # Explorer entries of the "Data" section in the default 1280 x 800 window.

@@ -10,15 +10,12 @@ e2e_setup
 workspace=$E2E_DIR/workspace
 mkdir -p "$workspace"
 /usr/bin/python3 "$(dirname "$0")/make_switch_gels.py" "$workspace"
-# The workspace is open at the start, as after a restart.
-store=$(e2e_store_file Kestrane)
-mkdir -p "$(dirname "$store")"
-printf '{app:"(current_experiment_metadata:Some((workspace:Some(\\"%s\\"))))"}' "$workspace" >"$store"
+e2e_remember_workspace "$workspace"
 log=$TMPDIR/kestrane_rCURRENT.log
 
 e2e_start_app
 window=$(e2e_wait_window Kestrane)
-e2e_wait_for 60 grep -q "Experiment loaded successfully" "$log"
+e2e_wait_for "$E2E_LIMIT" grep -q "Experiment loaded successfully" "$log"
 
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$APP_PID/status"; }
 # shows I: the experiment file says image I is the shown one; it is saved
@@ -30,7 +27,7 @@ entry_y=(88 108)
 for i in $(seq 1 40); do
     image=$((i % 2))
     e2e_click "$window" 38 "${entry_y[$image]}"
-    e2e_wait_for 60 shows "$image"
+    e2e_wait_for "$E2E_LIMIT" shows "$image"
     [ "$i" = 2 ] && second=$(rss_kb)
 done
 last=$(rss_kb)

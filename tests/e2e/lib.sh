@@ -531,6 +531,16 @@ e2e_store_file() {
     echo "$XDG_DATA_HOME/$folder/$folder-state.txt"
 }
 
+# e2e_remember_workspace FOLDER: the program's store names FOLDER as the
+# workspace of the open experiment, as after a restart, so that the
+# program's next start opens it.
+e2e_remember_workspace() {
+    local store
+    store=$(e2e_store_file Kestrane)
+    mkdir -p "$(dirname "$store")"
+    printf '{app:"(current_experiment_metadata:Some((workspace:Some(\\"%s\\"))))"}' "$(realpath "$1")" >"$store"
+}
+
 # e2e_rest WINDOW X Y: lets the open experiment rest unchanged for the
 # program's second after which it becomes an undo point, then waits for a
 # frame (pointer moved to X Y), in which the program takes that point. The
