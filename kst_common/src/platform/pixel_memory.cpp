@@ -13,8 +13,17 @@ namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
+// AddressSanitizer checks the bounds of heap blocks only. GCC names it with
+// a macro, Clang (the fuzz build) as a feature.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnMappings = true;
+#define KST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(KST_ADDRESS_SANITIZER)
+constexpr bool kOwnMappings = false;
 #else
 constexpr bool kOwnMappings = true;
 #endif
