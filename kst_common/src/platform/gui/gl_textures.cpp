@@ -51,26 +51,8 @@ bool upload_taken(const GrayImage& picture) {
     return false;
 }
 
-// Writes the picture's rows, packed without padding, into the bound
-// texture: all of a new store (`whole`) or the whole of an existing one.
-void write_gray(const GrayImage& picture, bool whole) {
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const auto width = static_cast<GLsizei>(picture.width);
-    const auto height = static_cast<GLsizei>(picture.height);
-    if (whole) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
-    } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-}
-
-// A new texture of the picture, or 0 when OpenGL refuses it (out of
-// memory); the refusal is logged.
-GLuint upload_gray(const GrayImage& picture) {
-    clear_gl_errors();
+// A new texture that shows its one red channel as grey, bound.
+GLuint new_gray_texture() {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -78,11 +60,31 @@ GLuint upload_gray(const GrayImage& picture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // One channel shown as grey: red copied to green and blue, alpha opaque.
+    // Red copied to green and blue, alpha opaque.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    write_gray(picture, true);
+    return texture;
+}
+
+// The picture in a texture: written into `spare`, a texture of the
+// picture's size, or into a new one when `spare` is 0. Gives 0 when OpenGL
+// refuses it (out of memory); the refusal is logged.
+GLuint upload_gray(const GrayImage& picture, GLuint spare) {
+    clear_gl_errors();
+    const GLuint texture = spare != 0 ? spare : new_gray_texture();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);  // rows packed without padding
+    const auto width = static_cast<GLsizei>(picture.width);
+    const auto height = static_cast<GLsizei>(picture.height);
+    if (spare != 0) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, picture.bytes().data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     if (upload_taken(picture)) return texture;
     glDeleteTextures(1, &texture);
     return 0;
@@ -97,16 +99,9 @@ GlTextures::~GlTextures() {
 
 GlTextures::Picture GlTextures::upload(const GrayImage& image) {
     const GrayImage picture = fitting_picture(image);
-    if (spare_.texture != 0 && spare_.width == picture.width && spare_.height == picture.height) {
-        clear_gl_errors();
-        glBindTexture(GL_TEXTURE_2D, spare_.texture);
-        write_gray(picture, false);
-        const Picture taken = std::exchange(spare_, Picture{});
-        if (upload_taken(picture)) return taken;
-        glDeleteTextures(1, &taken.texture);
-        return Picture{0, picture.width, picture.height};
-    }
-    return Picture{upload_gray(picture), picture.width, picture.height};
+    const bool spare_fits = spare_.width == picture.width && spare_.height == picture.height;
+    const GLuint spare = spare_fits ? std::exchange(spare_, Picture{}).texture : 0;
+    return Picture{upload_gray(picture, spare), picture.width, picture.height};
 }
 
 void GlTextures::keep_spare(const Picture& unused) {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
-
 
 namespace kst {
 namespace {

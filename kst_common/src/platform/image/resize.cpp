@@ -178,7 +178,7 @@ void resample_column_row(const std::vector<float>& src, std::uint32_t width, con
 
 // Columns: the row-resampled image resampled to `out_height` rows, rounded.
 GrayBytes resample_columns(const std::vector<float>& src, std::uint32_t width, std::uint32_t in_height,
-                   std::uint32_t out_height, const std::vector<bool>& zero_rows) {
+                           std::uint32_t out_height, const std::vector<bool>& zero_rows) {
     GrayBytes out(std::size_t{width} * out_height);
     if (in_height == out_height) {
         std::transform(src.begin(), src.end(), out.begin(), to_byte);
